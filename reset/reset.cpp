@@ -1,0 +1,2 @@
+// placeholder until the reset tool lands
+int main() { return 0; }

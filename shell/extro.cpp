@@ -1,0 +1,3 @@
+#include "shell/shell.h"
+// placeholder until the farewell lands
+void extro() {}

@@ -1,0 +1,3 @@
+#include "shell/shell.h"
+// placeholder until the title lands
+void intro() {}

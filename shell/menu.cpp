@@ -1,0 +1,3 @@
+#include "shell/shell.h"
+// placeholder until the menu lands
+void mmenu(int *choice, int *) { *choice = 7; }

@@ -1,0 +1,13 @@
+#include "shell/worm.h"
+
+BITMAP *board = nullptr;
+BITMAP *fnt = nullptr;
+MIDI *komp = nullptr;
+char mark[256] = {};
+
+std::uint8_t volume = 250;
+std::uint8_t music = 1;
+
+std::atomic<std::uint8_t> block{0};
+std::atomic<int> counter{0};
+std::atomic<int> fps{0};

@@ -1,0 +1,21 @@
+// Every sound effect goes through here, so that a missing sample is skipped and tests can listen in.
+#pragma once
+
+#include <allegro.h>
+
+#include <vector>
+
+// Plays a sample unless it failed to load or the volume is 0.
+void sound(SAMPLE *s, int vol, int pan, int freq, bool loop);
+// Changes a playing sample; skipped like sound().
+void resound(SAMPLE *s, int vol, int pan, int freq, bool loop);
+
+// What tests hear: when listening is on, calls are recorded here instead of reaching the mixer.
+struct heard {
+  const SAMPLE *s;
+  int vol, pan, freq;
+  bool loop;
+  bool adjust;
+};
+extern bool listening;
+extern std::vector<heard> sounds_heard;

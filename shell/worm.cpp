@@ -1,0 +1,119 @@
+// worm: start-up, the main loop, and the release of what every screen shares.
+#include "play/play.h"
+#include "scores/scores.h"
+#include "shell/shell.h"
+#include "shell/worm.h"
+#include "text/text.h"
+
+#include <cstdio>
+
+namespace {
+
+// Every file the game reads, checked before the screen changes so a bad start says why.
+const char *const needed[] = {
+    "font.txt",           "help.txt",           "contact.txt",         "graphics/board.pcx",
+    "graphics/font.pcx",  "graphics/select.pcx", "graphics/kelpo.pcx", "graphics/logo2.pcx",
+    "graphics/boards.pcx", "graphics/sprites.pcx", "sound/bgm.mid",    "sound/fanfar.mid",
+    "sound/mm2.wav",      "sound/mmm.wav",      "sound/ueh.wav",       "sound/groovey.wav",
+    "sound/hs.wav",       "sound/mm.wav",
+};
+
+bool data_ready()
+{
+  for (const char *name : needed) {
+    std::FILE *f = std::fopen(name, "rb");
+    if (!f) {
+      std::fprintf(stderr, "worm: cannot read %s; run worm from its game directory\n", name);
+      return false;
+    }
+    std::fclose(f);
+  }
+  return true;
+}
+
+void read_mark()
+{
+  std::FILE *f = std::fopen("font.txt", "r");
+  if (!f)
+    return;
+  if (!std::fgets(mark, sizeof mark, f))
+    mark[0] = 0;
+  std::fclose(f);
+}
+
+// 24 bits first, 32 if the system offers only that.
+bool screen_mode(int w, int h)
+{
+  if (set_gfx_mode(GFX_AUTODETECT, w, h, 0, 0) == 0)
+    return true;
+  set_color_depth(32);
+  return set_gfx_mode(GFX_AUTODETECT, w, h, 0, 0) == 0;
+}
+
+} // namespace
+
+int main()
+{
+  if (!data_ready())
+    return 1;
+  if (allegro_init() != 0) {
+    std::fprintf(stderr, "worm: no 640 x 480 mode at 24 or 32 bits could be set: no display\n");
+    return 1;
+  }
+  install_keyboard();
+  install_timer();
+  set_color_depth(24);
+  read_mark();
+
+  board = load_pcx("graphics/board.pcx", nullptr);
+  if (!board) {
+    allegro_exit();
+    std::fprintf(stderr, "worm: graphics/board.pcx is damaged; reinstall the game directory\n");
+    return 1;
+  }
+  komp = load_midi("sound/bgm.mid");
+  if (!screen_mode(board->w, board->h)) {
+    const char *why = allegro_error[0] ? allegro_error : "the display refused";
+    std::fprintf(stderr, "worm: no %d x %d mode at 24 or 32 bits could be set: %s\n", board->w,
+                 board->h, why);
+    destroy_bitmap(board);
+    if (komp)
+      destroy_midi(komp);
+    allegro_exit();
+    return 1;
+  }
+  // Load the background again now that the pixel format of the screen is known.
+  BITMAP *sized = board;
+  board = load_pcx("graphics/board.pcx", nullptr);
+  destroy_bitmap(sized);
+  fnt = load_pcx("graphics/font.pcx", nullptr);
+  install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+  set_trans_blender(0, 0, 0, 128);
+  drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+
+  intro();
+
+  int choice = 0;
+  int speed = 3;
+  for (;;) {
+    mmenu(&choice, &speed);
+    if (choice == 7)
+      break;
+    switch (choice) {
+    case 0: show_hs(checkscore(playgame(1, speed))); break;
+    case 1: playgame(2, speed); break;
+    case 2: display("help.txt"); break;
+    case 3: show_hs(0); break;
+    default: break;
+    }
+  }
+
+  extro();
+  destroy_bitmap(board);
+  board = nullptr;
+  if (fnt)
+    destroy_bitmap(fnt);
+  fnt = nullptr;
+  return 0;
+}
+END_OF_MAIN()

@@ -1,0 +1,20 @@
+// What every screen of the game shares: the background, the font, the music and the settings,
+// and the counters that the timer thread raises.
+#pragma once
+
+#include <allegro.h>
+
+#include <atomic>
+#include <cstdint>
+
+extern BITMAP *board;       // background of every screen; its size is the screen size
+extern BITMAP *fnt;         // glyph strip of the game's font
+extern MIDI *komp;          // background music, looped from the title to the farewell
+extern char mark[256];      // font map line, the first line of font.txt
+
+extern std::uint8_t volume; // effect volume 0..250 in steps of 25; 0 means silence
+extern std::uint8_t music;  // 1 music on, 0 off
+
+extern std::atomic<std::uint8_t> block; // tick flag, raised by blocker()
+extern std::atomic<int> counter;        // worm steps drawn this second
+extern std::atomic<int> fps;            // worm steps drawn in the last second

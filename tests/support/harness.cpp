@@ -1,0 +1,86 @@
+#include "tests/support/harness.h"
+
+#include "shell/sound.h"
+#include "shell/worm.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+namespace {
+
+std::deque<int> script;
+
+int script_pressed() { return script.empty() ? 0 : 1; }
+
+int script_read()
+{
+  if (script.empty()) {
+    std::fprintf(stderr, "test error: the screen read more keys than the script holds\n");
+    std::_Exit(3);
+  }
+  int k = script.front();
+  script.pop_front();
+  return k;
+}
+
+void load_mark()
+{
+  for (char &c : mark)
+    c = 0;
+  std::FILE *f = std::fopen((game_dir() + "/font.txt").c_str(), "r");
+  if (!f)
+    return;
+  if (!std::fgets(mark, sizeof mark, f))
+    mark[0] = 0;
+  std::fclose(f);
+}
+
+} // namespace
+
+std::string game_dir() { return GAME_DIR; }
+
+void fresh_world()
+{
+  static bool started = false;
+  if (!started) {
+    install_allegro(SYSTEM_NONE, &errno, atexit);
+    install_keyboard_hooks(script_pressed, script_read);
+    set_color_depth(32);
+    screen = create_bitmap(640, 480);
+    set_trans_blender(0, 0, 0, 128);
+    drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+    load_mark();
+    fnt = load_pcx((game_dir() + "/graphics/font.pcx").c_str(), nullptr);
+    listening = true;
+    started = true;
+  }
+  if (board)
+    destroy_bitmap(board);
+  board = load_pcx((game_dir() + "/graphics/board.pcx").c_str(), nullptr);
+  clear_bitmap(screen);
+  volume = 250;
+  music = 1;
+  block = 0;
+  sounds_heard.clear();
+  script.clear();
+  release_all();
+}
+
+void script_keys(const std::vector<int> &keys) { script.assign(keys.begin(), keys.end()); }
+
+std::size_t keys_left() { return script.size(); }
+
+void release_all()
+{
+  for (int i = 0; i < KEY_MAX; i++)
+    key[i] = 0;
+}
+
+int rgb_at(BITMAP *bmp, int x, int y)
+{
+  int c = getpixel(bmp, x, y);
+  int d = bitmap_color_depth(bmp);
+  return (getr_depth(d, c) << 16) | (getg_depth(d, c) << 8) | getb_depth(d, c);
+}
