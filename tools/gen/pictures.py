@@ -310,10 +310,6 @@ def select():
         br = [[(sx(40), 17.5), (sx(32), 17.5), (sx(32), 42.0), (sx(40), 42.0)]]
         c.paint(c.strokes(br, 2.3), rgb('ink'))
         c.paint(c.strokes(br, 1.0), mix('p1_hi', 'p1', np.clip((y - 17) / 25, 0, 1)))
-    # A thin underline beneath the text joining the brackets.
-    line = [[(44, 42.0), (SELECT_W - 44, 42.0)]]
-    c.paint(c.strokes(line, 1.6), rgb('ink'))
-    c.paint(c.strokes(line, 0.6), rgb('p1'))
     return c.shrink()
 
 
