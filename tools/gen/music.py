@@ -60,9 +60,9 @@ A2 = [0, 5, 3, 4, 0, 5, 1, 4]
 C = [5, 3, 0, 4, 5, 3, 1, 4]
 FORM = [('A', A), ('B', B), ('A2', A2), ('C', C)]
 
-FLUTE, XYLO, SAX, GUITAR = 73, 13, 65, 24
+FLUTE, CLARINET, SAX, GUITAR = 73, 71, 65, 24
 EPIANO, STRINGS, BASS = 4, 48, 33
-LEADS = {'A': FLUTE, 'B': XYLO, 'A2': SAX, 'C': GUITAR}
+LEADS = {'A': FLUTE, 'B': CLARINET, 'A2': SAX, 'C': GUITAR}
 
 
 def degree_pitch(deg, octave=0):
@@ -104,7 +104,9 @@ def melody(rnd, chords, last_bar_long=True):
                 step = rnd.choice([-1, 1, 1, -1, 2, -2])
                 cur = max(4, min(16, cur + step))
             if final and last_bar_long:
-                cur = min((d for d in (7, 14, 9) if True), key=lambda d: abs(d - cur))
+                # Land on the nearest note of the bar's chord.
+                cands = [d + o for d in chord_tones(root) for o in (0, 7, 14) if 4 <= d + o <= 16]
+                cur = min(cands, key=lambda d: abs(d - cur))
             notes.append((bar, start, length, cur))
     return notes
 
@@ -113,13 +115,13 @@ def bgm():
     rnd = random.Random(1987)
     s = Song(104)
     ch_lead, ch_keys, ch_pad, ch_bass, ch_drum = 0, 1, 2, 3, 9
-    for ch, prog, vol, pan in ((ch_keys, EPIANO, 80, 50), (ch_pad, STRINGS, 58, 80), (ch_bass, BASS, 100, 64)):
+    for ch, prog, vol, pan in ((ch_keys, EPIANO, 92, 50), (ch_pad, STRINGS, 70, 80), (ch_bass, BASS, 112, 64)):
         s.program(ch, 0, prog)
         s.control(ch, 0, 7, vol)
         s.control(ch, 0, 10, pan)
-    s.control(ch_lead, 0, 7, 96)
+    s.control(ch_lead, 0, 7, 110)
     s.control(ch_lead, 0, 10, 70)
-    s.control(ch_drum, 0, 7, 82)
+    s.control(ch_drum, 0, 7, 96)
 
     tunes = {'A': melody(rnd, A), 'B': melody(rnd, B), 'C': melody(rnd, C)}
     # The return of A keeps its tune and only varies the ornaments and the ending.
@@ -139,12 +141,11 @@ def bgm():
     for si, (name, chords) in enumerate(FORM):
         base = si * 8 * BAR
         s.program(ch_lead, base, LEADS[name])
-        lift = 12 if name == 'B' else 0          # the xylophone sings an octave up
         vel = {'A': 84, 'B': 78, 'A2': 80, 'C': 82}[name]
         for bar, start, length, deg in tunes[name]:
             t = base + bar * BAR + start * eighth
             accent = 10 if start % 4 == 0 else 0
-            s.note(ch_lead, t, length * eighth - 20, degree_pitch(deg, -1) + lift, vel + accent - rnd.randint(0, 8))
+            s.note(ch_lead, t, length * eighth - 20, degree_pitch(deg, -1), vel + accent - rnd.randint(0, 8))
         for bar, root in enumerate(chords):
             t0 = base + bar * BAR
             tones = [degree_pitch(d, -1) for d in chord_tones(root)]
