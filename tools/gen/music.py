@@ -86,28 +86,61 @@ RHYTHMS = [
 CADENCE = [(0, 6)]
 
 
-def melody(rnd, chords, last_bar_long=True):
-    """Scale degrees for a section: chord tones on strong beats, steps in between."""
-    notes = []
-    cur = 7 + 2  # around the third above the key note
-    for bar, root in enumerate(chords):
-        final = bar == len(chords) - 1
-        rhythm = CADENCE if final and last_bar_long else RHYTHMS[rnd.randrange(len(RHYTHMS))]
-        for start, length in rhythm:
-            strong = start % 4 == 0
-            if strong:
-                cands = [d + o for d in chord_tones(root) for o in (0, 7, 14)]
-                cands = [d for d in cands if 4 <= d <= 16]
-                cands.sort(key=lambda d: (abs(d - cur), rnd.random()))
-                cur = cands[0] if rnd.random() < 0.75 else cands[min(1, len(cands) - 1)]
-            else:
-                step = rnd.choice([-1, 1, 1, -1, 2, -2])
-                cur = max(4, min(16, cur + step))
-            if final and last_bar_long:
-                # Land on the nearest note of the bar's chord.
-                cands = [d + o for d in chord_tones(root) for o in (0, 7, 14) if 4 <= d + o <= 16]
-                cur = min(cands, key=lambda d: abs(d - cur))
-            notes.append((bar, start, length, cur))
+def motif(rnd):
+    """One bar of tune: a rhythm with a contour, as scale steps from its first note."""
+    rhythm = RHYTHMS[rnd.randrange(len(RHYTHMS))]
+    off, shape = 0, []
+    direction = rnd.choice([1, -1])
+    for k, (start, length) in enumerate(rhythm):
+        if k:
+            step = rnd.choice([1, 1, 2, 1, 2, 3]) * direction
+            if rnd.random() < 0.35 or abs(off + step) > 4:
+                direction = -direction
+                step = -step
+            off += step
+        shape.append((start, length, off))
+    return shape
+
+
+def nearest_chord_tone(deg, root, lo=4, hi=16, avoid=None):
+    cands = [d + o for d in chord_tones(root) for o in (-7, 0, 7, 14) if lo <= d + o <= hi]
+    if avoid is not None and len(cands) > 1:
+        cands = [d for d in cands if d != avoid] or cands
+    return min(cands, key=lambda d: (abs(d - deg), d))
+
+
+def realise(shape, root, prev):
+    """Sets a motif on a chord: it starts on the chord note nearest the last note, and
+    the notes on the strong beats are pulled to the chord."""
+    anchor = nearest_chord_tone(prev, root, 5, 14)
+    out = []
+    last = None
+    for start, length, off in shape:
+        d = max(3, min(17, anchor + off))
+        if start in (0, 4) and length >= 2 and d not in [c + o for c in chord_tones(root) for o in (-7, 0, 7, 14)]:
+            d = nearest_chord_tone(d, root, 3, 17, avoid=last)
+        out.append((start, length, d))
+        last = d
+    return out
+
+
+def melody(rnd, chords):
+    """A section's tune: motif X twice, Y twice, X twice, an answer Z and a held ending,
+    so that it comes back often enough to be remembered."""
+    X, Y, Z = motif(rnd), motif(rnd), motif(rnd)
+    plan = [X, X, Y, Y, X, X, Z, None]
+    notes, prev = [], 9
+    for bar, (shape, root) in enumerate(zip(plan, chords)):
+        if shape is None:
+            d = nearest_chord_tone(prev, root)
+            notes.append((bar, 0, 6, d))
+            continue
+        if bar in (1, 5):
+            # The repeat ends differently: its last note steps the other way.
+            shape = shape[:-1] + [(shape[-1][0], shape[-1][1], shape[-1][2] + rnd.choice([-2, 2]))]
+        for start, length, d in realise(shape, root, prev):
+            notes.append((bar, start, length, d))
+            prev = d
     return notes
 
 
@@ -134,7 +167,7 @@ def bgm():
             a2.append((bar, start + 1, length - 1, deg + rnd.choice([1, -1])))
         else:
             a2.append((bar, start, length, deg))
-    a2 += [(6, 0, 2, 8), (6, 2, 2, 10), (6, 4, 4, 12), (7, 0, 4, 11), (7, 4, 4, 14)]
+    a2 += [(6, 0, 2, 8), (6, 2, 2, 10), (6, 4, 4, 12), (7, 0, 4, 11), (7, 4, 4, 13)]
     tunes['A2'] = a2
 
     eighth = TPB // 2
