@@ -17,6 +17,9 @@ constexpr int press(int scancode, int ascii = 0) { return (scancode << 8) | (asc
 
 // The keys that readkey() will hand out, in order; a test that reads past the end aborts.
 void script_keys(const std::vector<int> &keys);
+// A mark in a script: keypressed() reports nothing waiting until readkey() has passed it, as when
+// the keys typed before a wait are used up and the player then presses a new one.
+constexpr int lull = -1;
 // Keys of the script not yet read.
 std::size_t keys_left();
 
