@@ -80,7 +80,7 @@ TEST_F(play_test, TwoPlayerPenaltyAndVerdict)
     s.worm[0].score = c.score1, s.worm[1].score = c.score2;
     s.ended = c.ended;
     // Two keys left over from play, then the one that dismisses the verdict.
-    script_keys({press(KEY_LEFT), press(KEY_A, 'a'), lull, press(KEY_ENTER, 13)});
+    script_keys({press(KEY_LEFT), press(KEY_A, 'a'), key_gap, press(KEY_ENTER, 13)});
     EXPECT_EQ(finish_game(s), c.final1) << c.verdict;
     EXPECT_EQ(keys_left(), 0u) << "the verdict did not wait for exactly one new key";
     EXPECT_EQ(s.worm[1].score, c.final2) << c.verdict;
@@ -103,7 +103,7 @@ TEST_F(play_test, BothCrashingInOneTickCostsPlayerTwo)
   put(1, 11, 300, 16);
   tick();
   EXPECT_EQ(s.ended, 2);
-  script_keys({lull, press(KEY_SPACE, ' ')});
+  script_keys({key_gap, press(KEY_SPACE, ' ')});
   EXPECT_EQ(finish_game(s), 0);
   EXPECT_EQ(s.worm[1].score, -50);
 }
@@ -127,7 +127,7 @@ TEST_F(play_test, EscapeEndsAfterTheWholeTick)
     for (int i = 0; i < c.players; i++)
       EXPECT_EQ(s.worm[i].y, before[i].y + before[i].dy) << "player " << i + 1 << " did not step";
     if (c.players == 2)
-      script_keys({lull, press(KEY_ESC, 27)});
+      script_keys({key_gap, press(KEY_ESC, 27)});
     EXPECT_EQ(finish_game(s), c.result) << c.players << " players, crash " << c.crash;
     EXPECT_EQ(keys_left(), 0u);
     release_game(s);
@@ -185,7 +185,7 @@ TEST_F(play_test, MissingDataFilesDrawAndPlayNothing)
   EXPECT_EQ(s.worm[0].score, 8);
   EXPECT_TRUE(sounds_heard.empty());
   EXPECT_EQ(rgb_at(screen, 297 + 23, 422 + 23), 0x00005a) << "a worm was drawn without sprites";
-  script_keys({lull, press(KEY_ENTER, 13)});
+  script_keys({key_gap, press(KEY_ENTER, 13)});
   s.ended = 1;
   EXPECT_EQ(finish_game(s), 8 - 50);
   EXPECT_EQ(board, kept);

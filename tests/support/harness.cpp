@@ -12,11 +12,11 @@ namespace {
 
 std::deque<int> script;
 
-int script_pressed() { return script.empty() || script.front() == lull ? 0 : 1; }
+int script_pressed() { return script.empty() || script.front() == key_gap ? 0 : 1; }
 
 int script_read()
 {
-  if (!script.empty() && script.front() == lull)
+  while (!script.empty() && script.front() == key_gap)
     script.pop_front();
   if (script.empty()) {
     std::fprintf(stderr, "test error: the screen read more keys than the script holds\n");

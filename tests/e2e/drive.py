@@ -1,0 +1,192 @@
+"""Plays the real worm the way a person would: on its own X server, with real key events.
+
+A Game copies the run directory to a scratch folder (so high scores written by a test stay there),
+starts Xvfb at 640x480x24 on a free display, starts ./worm in the copy and offers key presses,
+screenshots and waits. Use it as a context manager:
+
+    with Game(game_dir) as g:
+        g.wait_pixel(320, 62, (255, 255, 255))
+        g.hold("Down")
+        assert g.finish() == 0
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from io import BytesIO
+
+from PIL import Image
+
+
+def game_dir_from_args():
+    """The run directory named by --game DIR on the command line."""
+    args = sys.argv[1:]
+    if "--game" in args:
+        return args[args.index("--game") + 1]
+    sys.exit("usage: %s --game DIR" % sys.argv[0])
+
+
+class Game:
+    def __init__(self, game_dir, start=True, config=None, env=None, setup=None):
+        """config: text that replaces allegro.cfg in the copy; setup(folder): edits the copy first."""
+        self.game_dir = os.path.abspath(game_dir)
+        self.folder = tempfile.mkdtemp(prefix="worm-e2e-")
+        self.dir = os.path.join(self.folder, "game")
+        shutil.copytree(self.game_dir, self.dir, symlinks=True)
+        if config is not None:
+            with open(os.path.join(self.dir, "allegro.cfg"), "w") as f:
+                f.write(config)
+        if setup:
+            setup(self.dir)
+        self.extra_env = env or {}
+        self.xvfb = None
+        self.proc = None
+        self.log = os.path.join(self.folder, "worm.log")
+        self._start_x()
+        if start:
+            self.start()
+
+    # -- the X server ------------------------------------------------------------------
+    def _start_x(self):
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        deadline = time.time() + 20
+        while not number.endswith(b"\n") and time.time() < deadline:
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(r)
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+    def env(self):
+        e = dict(os.environ)
+        e["DISPLAY"] = self.display
+        e.update(self.extra_env)
+        return e
+
+    # -- the game ----------------------------------------------------------------------
+    def start(self, program="./worm"):
+        self.logfile = open(self.log, "wb")
+        self.proc = subprocess.Popen([program], cwd=self.dir, env=self.env(),
+                                     stdout=self.logfile, stderr=subprocess.STDOUT)
+        self.started = time.time()
+
+    def output(self):
+        """What worm printed so far (stdout and stderr)."""
+        with open(self.log, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def finish(self, timeout=30):
+        """Waits for worm to end by itself and returns its exit status."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("worm did not end within %d s" % timeout)
+
+    # -- keys --------------------------------------------------------------------------
+    def xdo(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env(), check=True)
+
+    def hold(self, keysym, seconds=0.12, after=0.08):
+        """Presses a key long enough for a once-a-tick poll of the key state to see it."""
+        self.xdo("keydown", keysym)
+        time.sleep(seconds)
+        self.xdo("keyup", keysym)
+        time.sleep(after)
+
+    def down(self, keysym):
+        self.xdo("keydown", keysym)
+
+    def up(self, keysym):
+        self.xdo("keyup", keysym)
+
+    def type(self, text):
+        """Types text key by key (readkey catches every tap)."""
+        for ch in text:
+            self.hold(ch if ch.isalnum() else {" ": "space"}.get(ch, ch), 0.05, 0.05)
+
+    # -- the picture -------------------------------------------------------------------
+    def shot(self):
+        """The whole screen as an RGB picture."""
+        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display],
+                             check=True, capture_output=True).stdout
+        png = subprocess.run(["convert", "xwd:-", "png:-"], input=xwd,
+                             check=True, capture_output=True).stdout
+        return Image.open(BytesIO(png)).convert("RGB")
+
+    def save(self, name):
+        """Keeps a screenshot beside the test's scratch folder, for looking at failures."""
+        path = os.path.join(self.folder, name)
+        self.shot().save(path)
+        return path
+
+    def wait_until(self, test, timeout=20, what="the expected picture"):
+        """Polls screenshots until test(picture) is true; returns that picture."""
+        deadline = time.time() + timeout
+        last = None
+        while time.time() < deadline:
+            if self.proc is not None and self.proc.poll() is not None:
+                raise AssertionError("worm ended (status %s) while waiting for %s; it said: %s"
+                                     % (self.proc.returncode, what, self.output()))
+            last = self.shot()
+            if test(last):
+                return last
+            time.sleep(0.05)
+        if last is not None:
+            last.save(os.path.join(self.folder, "timeout.png"))
+        raise AssertionError("no %s within %d s (last screen kept in %s)"
+                             % (what, timeout, self.folder))
+
+    def wait_pixel(self, x, y, rgb, tolerance=0, timeout=20):
+        return self.wait_until(lambda p: close(p.getpixel((x, y)), rgb, tolerance), timeout,
+                               "pixel %s at (%d, %d)" % (rgb, x, y))
+
+    # -- clean-up ----------------------------------------------------------------------
+    def close(self):
+        for p in (self.proc, self.xvfb):
+            if p is not None and p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        if getattr(self, "logfile", None):
+            self.logfile.close()
+        if os.environ.get("WORM_KEEP_E2E"):
+            print("kept", self.folder)
+        else:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, trace):
+        if kind is not None:
+            print("worm said:", self.output(), file=sys.stderr)
+        self.close()
+        return False
+
+
+def close(a, b, tolerance=0):
+    """Whether two colours agree within tolerance on every channel."""
+    return all(abs(int(p) - int(q)) <= tolerance for p, q in zip(a, b))
+
+
+def picture(game_dir, name):
+    """A data picture of the game as RGB, e.g. picture(dir, "graphics/select.pcx")."""
+    return Image.open(os.path.join(game_dir, name)).convert("RGB")
