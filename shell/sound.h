@@ -7,6 +7,9 @@
 
 // Plays a sample unless it failed to load or the volume is 0.
 void sound(SAMPLE *s, int vol, int pan, int freq, bool loop);
+// Starts a sample at volume vol, which may be 0, as long as the effect volume gate is not 0:
+// a loop that starts silent and is raised with resound(). Skipped for a null sample.
+void sound_gated(SAMPLE *s, int gate, int vol, int pan, int freq, bool loop);
 // Changes a playing sample; skipped like sound().
 void resound(SAMPLE *s, int vol, int pan, int freq, bool loop);
 

@@ -1,0 +1,437 @@
+#include "shell/intro.h"
+#include "shell/worm.h"
+#include "tests/support/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ostream>
+
+std::ostream &operator<<(std::ostream &o, const area &a)
+{
+  return o << a.w << " x " << a.h << " at (" << a.x << ", " << a.y << ")";
+}
+
+namespace {
+
+int rgb(int r, int g, int b) { return (r << 16) | (g << 8) | b; }
+int colour(int packed) { return makecol(packed >> 16, (packed >> 8) & 0xff, packed & 0xff); }
+
+// Whether two 0xRRGGBB colours agree within tolerance on every channel.
+bool near(int a, int b, int tolerance)
+{
+  for (int shift : {16, 8, 0})
+    if (std::abs(((a >> shift) & 0xff) - ((b >> shift) & 0xff)) > tolerance)
+      return false;
+  return true;
+}
+
+const int magenta = rgb(255, 0, 255);
+
+// Fixtures are drawn in solid mode; the game's translucent mode is put back afterwards.
+void solid(const std::function<void()> &draw)
+{
+  drawing_mode(DRAW_MODE_SOLID, nullptr, 0, 0);
+  draw();
+  drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+}
+
+// A 32 x 32 tile whose every pixel tells where in the tile it is.
+int tile_rgb(int x, int y) { return rgb(8 * x, 100, 8 * y); }
+BITMAP *make_tile()
+{
+  BITMAP *t = create_bitmap(32, 32);
+  solid([&] {
+    for (int y = 0; y < 32; y++)
+      for (int x = 0; x < 32; x++)
+        putpixel(t, x, y, colour(tile_rgb(x, y)));
+  });
+  return t;
+}
+
+// A 64 x 48 logo (ten times smaller than the screen), mask colour but for one bar and one dot:
+// the bar covers logo rows 0..3 entirely, the dot is the logo pixel (32, 24), the very centre.
+const int logo_bar = rgb(250, 20, 20);
+const int logo_dot = rgb(20, 250, 20);
+BITMAP *make_logo()
+{
+  BITMAP *l = create_bitmap(64, 48);
+  solid([&] {
+    clear_to_color(l, colour(magenta));
+    rectfill(l, 0, 0, 63, 3, colour(logo_bar));
+    putpixel(l, 32, 24, colour(logo_dot));
+  });
+  return l;
+}
+
+// The two score plates side by side, each with a hole of mask colour.
+const int left_plate = rgb(10, 10, 240);
+const int right_plate = rgb(240, 240, 10);
+BITMAP *make_plates()
+{
+  BITMAP *p = create_bitmap(202, 35);
+  solid([&] {
+    rectfill(p, 0, 0, 100, 34, colour(left_plate));
+    rectfill(p, 101, 0, 201, 34, colour(right_plate));
+    rectfill(p, 40, 25, 60, 30, colour(magenta));
+    rectfill(p, 141, 25, 161, 30, colour(magenta));
+  });
+  return p;
+}
+
+// A plain background: one colour everywhere, so the tint's blend is easy to predict.
+const int field = rgb(200, 100, 50);
+void plain_board()
+{
+  solid([] { clear_to_color(board, colour(field)); });
+}
+
+
+TEST(TitleZoom, WindowsGrowFromTheCentre)
+{
+  auto z = zoom_windows(640, 480);
+  ASSERT_EQ(z.size(), 79u);
+  EXPECT_EQ(z.front(), (area{316, 237, 8, 6}));
+  EXPECT_EQ(z.back(), (area{4, 3, 632, 474}));
+  for (std::size_t i = 0; i < z.size(); i++) {
+    const area &a = z[i];
+    int off = 4 * static_cast<int>(i + 1);
+    EXPECT_EQ(a, (area{320 - off, 240 - off * 3 / 4, 2 * off, off * 3 / 2})) << "step " << i;
+    EXPECT_LE(a.x + a.w, 640) << "the window reaches into the background half at step " << i;
+  }
+}
+
+TEST(TitleScroll, SixteenPixelsATick)
+{
+  struct {
+    int w;
+    std::vector<int> xs;
+  } cases[] = {
+      {100, {0, 16, 32, 48, 64, 80, 96}},
+      {96, {0, 16, 32, 48, 64, 80}},
+      {16, {0}},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(scroll_steps(c.w), c.xs) << "width " << c.w;
+  auto s = scroll_steps(640);
+  ASSERT_EQ(s.size(), 40u);
+  EXPECT_EQ(s.front(), 0);
+  EXPECT_EQ(s.back(), 624);
+}
+
+TEST(TitleTint, FirstRandIsBlueSecondIsRed)
+{
+  fresh_world();
+  std::srand(1);
+  int first = std::rand() % 128;
+  int second = std::rand() % 128;
+  ASSERT_NE(first, second) << "this seed cannot tell blue from red";
+  std::srand(1);
+  shade s = pick_tint();
+  EXPECT_EQ(s.blue, first);
+  EXPECT_EQ(s.red, second);
+  std::srand(1);
+  int c = tint_colour();
+  EXPECT_EQ(getr(c), second);
+  EXPECT_EQ(getg(c), 0);
+  EXPECT_EQ(getb(c), first);
+}
+
+TEST(TitleTint, DarkOnAnySeed)
+{
+  fresh_world();
+  for (unsigned seed : {1u, 2u, 7u, 1234u, 99999u, 4000000000u}) {
+    std::srand(seed);
+    int c = tint_colour();
+    EXPECT_LT(getr(c), 128) << "seed " << seed;
+    EXPECT_EQ(getg(c), 0) << "seed " << seed;
+    EXPECT_LT(getb(c), 128) << "seed " << seed;
+  }
+}
+
+TEST(TitleBoard, TintBlendsOverTheFieldAndPlatesSitInTheCorners)
+{
+  fresh_world();
+  plain_board();
+  BITMAP *plates = make_plates();
+  const int tint = rgb(100, 0, 60);
+  prepare_board(board, plates, colour(tint));
+  const int blended = rgb(150, 50, 55); // half of the tint over half of the field
+  struct {
+    int x, y, want;
+    int tolerance;
+    const char *what;
+  } cases[] = {
+      {23, 35, blended, 2, "left edge of the tint"},
+      {617, 457, blended, 2, "bottom right corner of the tint, included"},
+      {320, 240, blended, 2, "middle of the field"},
+      {23, 457, blended, 2, "bottom left corner"},
+      {22, 240, field, 0, "left of the tint"},
+      {618, 240, field, 0, "right of the tint"},
+      {320, 458, field, 0, "below the tint"},
+      {320, 22, field, 0, "above the tint, between the plates"},
+      {0, 0, left_plate, 0, "left plate's corner"},
+      {100, 34, left_plate, 0, "left plate's far corner, over the tint"},
+      {101, 10, field, 0, "just right of the left plate"},
+      {50, 27, blended, 2, "tint through the left plate's hole"},
+      {539, 0, right_plate, 0, "right plate starts at W - 101"},
+      {639, 34, right_plate, 0, "right plate flush with the right edge"},
+      {538, 10, field, 0, "just left of the right plate"},
+      {590, 27, blended, 2, "tint through the right plate's hole"},
+      {320, 35, blended, 2, "below the plates' row"},
+  };
+  for (auto &c : cases)
+    EXPECT_TRUE(near(rgb_at(board, c.x, c.y), c.want, c.tolerance))
+        << c.what << " at (" << c.x << ", " << c.y << "): " << std::hex << rgb_at(board, c.x, c.y)
+        << " instead of " << c.want;
+  destroy_bitmap(plates);
+}
+
+TEST(TitleBoard, WithoutPlatesOnlyTheTint)
+{
+  fresh_world();
+  plain_board();
+  prepare_board(board, nullptr, colour(rgb(100, 0, 60)));
+  EXPECT_EQ(rgb_at(board, 0, 0), field);
+  EXPECT_EQ(rgb_at(board, 639, 0), field);
+  EXPECT_TRUE(near(rgb_at(board, 50, 30), rgb(150, 50, 55), 2));
+}
+
+TEST(TitlePicture, TilesShowWhereTheLogoIsMaskColour)
+{
+  fresh_world();
+  plain_board();
+  BITMAP *tile = make_tile();
+  BITMAP *logo = make_logo();
+  BITMAP *work = create_bitmap(1280, 480);
+  const int junk = rgb(1, 2, 3);
+  struct {
+    bool tile, logo;
+    const char *what;
+  } cases[] = {
+      {true, true, "tiles and logo"},
+      {true, false, "no logo"},
+      {false, true, "no tile"},
+      {false, false, "neither"},
+  };
+  for (auto &c : cases) {
+    solid([&] { clear_to_color(work, colour(junk)); });
+    title_picture(work, c.tile ? tile : nullptr, c.logo ? logo : nullptr, board);
+    auto under = [&](int x, int y) { return c.tile ? tile_rgb(x % 32, y % 32) : 0; };
+    struct {
+      int x, y;
+      int want;
+    } points[] = {
+        {0, 100, under(0, 100)},
+        {37, 77, under(37, 77)},
+        {639, 479, under(639, 479)},
+        {319, 239, under(319, 239)},
+        {320, 240, c.logo ? logo_dot : under(320, 240)},
+        {329, 249, c.logo ? logo_dot : under(329, 249)},
+        {330, 250, under(330, 250)},
+        {5, 5, c.logo ? logo_bar : under(5, 5)},
+        {639, 39, c.logo ? logo_bar : under(639, 39)},
+        {600, 40, under(600, 40)},
+        {640, 0, field},
+        {1279, 479, field},
+    };
+    for (auto &p : points)
+      EXPECT_EQ(rgb_at(work, p.x, p.y), p.want) << c.what << " at (" << p.x << ", " << p.y << ")";
+  }
+  destroy_bitmap(work);
+  destroy_bitmap(logo);
+  destroy_bitmap(tile);
+}
+
+// --- The whole sequence, paced by a clock of the test's own --------------------------------
+
+struct moment {
+  char what;      // 'e' every, 't' tick, 'h' halt, 'f' fanfare, 'k' komp
+  int value;      // the period of 'e', the loop flag of a tune
+  std::size_t keys; // keys still waiting in the script at that moment
+};
+std::vector<moment> moments;
+std::vector<std::vector<int>> seen; // what the screen showed at each tick, at a few points
+
+const int probe[][2] = {{100, 100}, {400, 300}, {0, 0}, {325, 245}, {639, 479}};
+
+void record_every(int ms) { moments.push_back({'e', ms, keys_left()}); }
+void record_halt() { moments.push_back({'h', 0, keys_left()}); }
+void record_tick()
+{
+  moments.push_back({'t', 0, keys_left()});
+  std::vector<int> px;
+  for (auto &p : probe)
+    px.push_back(rgb_at(screen, p[0], p[1]));
+  seen.push_back(px);
+}
+void record_tune(MIDI *m, bool loop) { moments.push_back({m == komp ? 'k' : 'f', loop, keys_left()}); }
+const title_clock test_clock = {record_every, record_tick, record_halt, record_tune};
+
+// A one-note tune in a standard MIDI file.
+void write_midi(const std::string &path)
+{
+  const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                 'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, 0x90, 60, 100,
+                                 96, 0x80, 60, 0, 0, 0xff, 0x2f, 0};
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+}
+
+// A scratch run directory holding the title's files of the test's own (or none of them).
+struct scratch_dir {
+  std::string path;
+  explicit scratch_dir(bool with_files)
+  {
+    char name[] = "/tmp/worm-title-XXXXXX";
+    path = mkdtemp(name);
+    std::string g = path + "/graphics", s = path + "/sound";
+    mkdir(g.c_str(), 0755);
+    mkdir(s.c_str(), 0755);
+    if (with_files) {
+      BITMAP *t = make_tile(), *l = make_logo(), *p = make_plates();
+      save_pcx((g + "/kelpo.pcx").c_str(), t, nullptr);
+      save_pcx((g + "/logo2.pcx").c_str(), l, nullptr);
+      save_pcx((g + "/boards.pcx").c_str(), p, nullptr);
+      destroy_bitmap(t);
+      destroy_bitmap(l);
+      destroy_bitmap(p);
+      write_midi(s + "/fanfar.mid");
+    }
+    write_midi(path + "/bgm.mid");
+    EXPECT_EQ(chdir(path.c_str()), 0);
+  }
+  ~scratch_dir()
+  {
+    EXPECT_EQ(chdir(game_dir().c_str()), 0);
+    std::string rm = "rm -rf '" + path + "'";
+    EXPECT_EQ(std::system(rm.c_str()), 0);
+  }
+};
+
+struct title_run {
+  std::vector<moment> moments;
+  std::vector<std::vector<int>> seen;
+  std::size_t keys_after;
+  int shown_after[4];
+};
+
+title_run run_title(bool with_files, int music_on)
+{
+  fresh_world();
+  plain_board();
+  scratch_dir dir(with_files);
+  komp = load_midi((dir.path + "/bgm.mid").c_str());
+  music = static_cast<std::uint8_t>(music_on);
+  moments.clear();
+  seen.clear();
+  std::srand(1);
+  script_keys({press(KEY_SPACE, ' ')}); // typed during the zoom
+  title(test_clock);
+  title_run r{moments, seen, keys_left(), {}};
+  int pts[4][2] = {{0, 0}, {639, 34}, {320, 240}, {50, 27}};
+  for (int i = 0; i < 4; i++)
+    r.shown_after[i] = rgb_at(screen, pts[i][0], pts[i][1]);
+  destroy_midi(komp);
+  komp = nullptr;
+  return r;
+}
+
+// The events of a run as text: e80 = ticks every 80 ms, t79 = 79 ticks, h = halt, f/k = tunes.
+std::string outline(const std::vector<moment> &ms)
+{
+  std::string out;
+  for (std::size_t i = 0; i < ms.size();) {
+    const moment &m = ms[i];
+    if (m.what == 't') {
+      std::size_t j = i;
+      while (j < ms.size() && ms[j].what == 't')
+        j++;
+      out += "t" + std::to_string(j - i) + " ";
+      i = j;
+      continue;
+    }
+    out += m.what;
+    if (m.what == 'e')
+      out += std::to_string(m.value);
+    if (m.what == 'f' || m.what == 'k')
+      out += m.value ? "(loop)" : "(once)";
+    out += " ";
+    i++;
+  }
+  return out;
+}
+
+TEST(TitleSequence, FanfareZoomKeyMusicScroll)
+{
+  struct {
+    bool files;
+    int music;
+    const char *want;
+  } cases[] = {
+      {true, 1, "f(once) e80 t79 k(loop) h e50 t40 h "},
+      {true, 0, "e80 t79 h e50 t40 h "},
+      {false, 1, "e80 t79 k(loop) h e50 t40 h "},
+      {false, 0, "e80 t79 h e50 t40 h "},
+  };
+  for (auto &c : cases) {
+    title_run r = run_title(c.files, c.music);
+    EXPECT_EQ(outline(r.moments), c.want) << "files " << c.files << ", music " << c.music;
+    EXPECT_EQ(r.keys_after, 0u) << "the key typed during the zoom ends the wait";
+    bool scrolling = false;
+    for (const moment &m : r.moments) {
+      scrolling = scrolling || m.what == 'h';
+      if (m.what == 't') {
+        EXPECT_EQ(m.keys, scrolling ? 0u : 1u) << "the key is read after the zoom, before the scroll";
+      }
+      if (m.what == 'k') {
+        EXPECT_EQ(m.keys, 0u) << "the music starts after the key";
+      }
+    }
+  }
+}
+
+TEST(TitleSequence, ZoomStartsMagnifiedAndTheScrollEndsOnTheBoard)
+{
+  title_run r = run_title(true, 1);
+  ASSERT_EQ(r.seen.size(), 119u);
+  // Tick 2 shows the first frame: the 8 x 6 pixels at (316, 237), 80 times enlarged; the logo's
+  // centre dot covers the title picture's (320..329, 240..249), the lower right of that window.
+  const std::vector<int> &first = r.seen[1];
+  EXPECT_EQ(first[0], tile_rgb(317 % 32, 238 % 32)) << "top left: a tile pixel, enlarged";
+  EXPECT_EQ(first[1], logo_dot) << "lower right: the logo's centre, enlarged";
+  EXPECT_EQ(first[4], logo_dot);
+  // Tick 80 (the first of the scroll) still shows the title picture at its natural size.
+  const std::vector<int> &title_shown = r.seen[79];
+  EXPECT_EQ(title_shown[2], logo_bar);
+  EXPECT_EQ(title_shown[3], logo_dot);
+  EXPECT_EQ(title_shown[0], tile_rgb(100 % 32, 100 % 32));
+  // After the sequence: the prepared board, tinted and plated.
+  EXPECT_EQ(r.shown_after[0], left_plate);
+  EXPECT_EQ(r.shown_after[1], right_plate);
+  std::srand(1);
+  int blue = std::rand() % 128, red = std::rand() % 128;
+  int blended = rgb((200 + red) / 2, 50, (50 + blue) / 2);
+  EXPECT_TRUE(near(r.shown_after[2], blended, 2)) << std::hex << r.shown_after[2];
+  EXPECT_TRUE(near(r.shown_after[3], blended, 2)) << "the plate's hole shows the tint";
+}
+
+TEST(TitleSequence, MissingFilesLeaveABlackTitleAndNoPlates)
+{
+  title_run r = run_title(false, 1);
+  ASSERT_EQ(r.seen.size(), 119u);
+  for (int px : r.seen[79])
+    EXPECT_EQ(px, 0) << "no tile and no logo: the title picture is black";
+  EXPECT_EQ(r.shown_after[0], field) << "no plates";
+  EXPECT_EQ(r.shown_after[1], field);
+  EXPECT_NE(r.shown_after[2], field) << "the tint is drawn all the same";
+}
+
+} // namespace
