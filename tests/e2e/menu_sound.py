@@ -2,7 +2,7 @@
 
 Music off is digital silence from the moment it is switched off until it is switched on again;
 at volume 0 the marker moves without a click; switching the music on at volume 0 brings the music
-back. The quiet stretch of the first switch-off ties the recording's clock to the wall clock."""
+back, from the top of the tune each time. The quiet stretch of the first switch-off ties the recording's clock to the wall clock."""
 
 import os
 import time
@@ -24,6 +24,19 @@ def quiet_runs(samples):
     starts = np.flatnonzero(edges == 1)
     ends = np.flatnonzero(edges == -1)
     return [(s / RATE, e / RATE) for s, e in zip(starts, ends) if e - s >= 0.2 * RATE]
+
+
+def alike(samples, a, b, span):
+    """The best correlation of span seconds of sound starting at a with the same length starting
+    within 50 ms of b: near 1 when both play the same stretch of the tune."""
+    mono = samples.astype(float).sum(axis=1)
+    x = mono[int(a * RATE):int((a + span) * RATE)]
+    best = -1.0
+    for lag in range(-int(0.05 * RATE), int(0.05 * RATE) + 1, 5):
+        y = mono[int(b * RATE) + lag:int(b * RATE) + lag + len(x)]
+        if len(y) == len(x) and x.std() > 0 and y.std() > 0:
+            best = max(best, float(np.corrcoef(x, y)[0, 1]))
+    return best
 
 
 def loud(samples, a, b):
@@ -101,4 +114,9 @@ with Game(game, start=False) as g:
            " (quiet runs: %s)" % (a, b, runs))
     expect(loud(heard, muted[0][1] + 0.3, muted[0][1] + 2.0) > 300,
            "music switched on at volume 0 is heard")
+    # Both switch-ons start the tune from its beginning, so they sound the same once the first
+    # one's click has died away.
+    same = alike(heard, end + 0.5, muted[0][1] + 0.5, 1.0)
+    expect(same > 0.6, "the music starts from the top each time it is switched on (correlation"
+           " %.2f)" % same)
 print("menu sound: music off is silence, on plays again, volume 0 moves without clicks")
