@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -158,9 +159,19 @@ void sync_dir(const std::string &path)
 
 } // namespace
 
-bool save_table(const hstable &t, const char *path, std::string &why)
+bool save_table(const hstable &t, const char *name, std::string &why)
 {
   const std::string bytes = table_bytes(t);
+  // A link stays a link: the file it points to is the one replaced.
+  std::string target = name;
+  struct stat st;
+  if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char *real = realpath(name, nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const char *path = target.c_str();
   std::vector<char> temp(path, path + std::strlen(path));
   const char suffix[] = ".new-XXXXXX";
   temp.insert(temp.end(), suffix, suffix + sizeof suffix); // with its NUL

@@ -234,6 +234,16 @@ TEST(TableFile, SaveReplacesTheWholeFile)
   EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new file keeps the old one's permissions";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1)
       << "no temporary file is left beside it";
+
+  // hiscores may be a link to a table kept elsewhere: the table there is replaced, the link kept.
+  std::filesystem::create_directory(dir / "elsewhere");
+  std::filesystem::remove(path);
+  spill(dir / "elsewhere/table", "old");
+  std::filesystem::create_symlink("elsewhere/table", path);
+  ASSERT_TRUE(save_table(awkward(), path.c_str(), why)) << why;
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(slurp(dir / "elsewhere/table"), table_bytes(awkward()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "elsewhere"), {}), 1);
 }
 
 // Failures that happen even to root, each with what must survive them.

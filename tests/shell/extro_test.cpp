@@ -160,6 +160,9 @@ struct farewell_run {
 farewell_run run_farewell(bool whistle, int vol, bool with_komp)
 {
   fresh_world();
+  if (board)
+    destroy_bitmap(board);
+  board = create_bitmap(640, 480); // overwritten by the page anyway
   char name[] = "/tmp/worm-farewell-XXXXXX";
   std::string dir = mkdtemp(name);
   mkdir((dir + "/sound").c_str(), 0755);

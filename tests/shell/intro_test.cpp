@@ -85,10 +85,14 @@ BITMAP *make_plates()
   return p;
 }
 
-// A plain background: one colour everywhere, so the tint's blend is easy to predict.
+// A plain background of the test's own: one colour everywhere, so the tint's blend is easy to
+// predict.
 const int field = rgb(200, 100, 50);
 void plain_board()
 {
+  if (board)
+    destroy_bitmap(board);
+  board = create_bitmap(640, 480);
   solid([] { clear_to_color(board, colour(field)); });
 }
 

@@ -102,6 +102,7 @@ TEST(NameEntry, Drawing)
       {"a b Backspace e", typed("ab") + std::vector<int>{ch(KEY_BACKSPACE, 8)} + typed("e"), "ae"},
       {"Backspace on empty, Left, Right, Up", {ch(KEY_BACKSPACE, 8), press(KEY_LEFT), press(KEY_RIGHT), press(KEY_UP)},
        ""},
+      {"abc and two Backspaces", typed("abc") + std::vector<int>{ch(KEY_BACKSPACE, 8), ch(KEY_BACKSPACE, 8)}, "a"},
       {"Shift", {ch(KEY_H, 'H'), ch(KEY_I, 'i')}, "Hi"},
       {"thirteen", typed("abcdefghijklm"), "abcdefghijklm"},
   };

@@ -84,6 +84,7 @@ def main():
         os.makedirs(docs_dir, exist_ok=True)
         art.save_png(docs.game_shot(pics), os.path.join(docs_dir, 'screenshot.png'))
         art.save_png(docs.menu_shot(pics), os.path.join(docs_dir, 'menu.png'))
+        art.save_png(docs.title_shot(pics), os.path.join(docs_dir, 'title.png'))
     if args.look:
         import docs
         docs.look(pics, args.look)

@@ -60,9 +60,9 @@ A2 = [0, 5, 3, 4, 0, 5, 1, 4]
 C = [5, 3, 0, 4, 5, 3, 1, 4]
 FORM = [('A', A), ('B', B), ('A2', A2), ('C', C)]
 
-FLUTE, XYLO, SAX, GUITAR = 73, 13, 65, 24
+FLUTE, CLARINET, SAX, GUITAR = 73, 71, 65, 24
 EPIANO, STRINGS, BASS = 4, 48, 33
-LEADS = {'A': FLUTE, 'B': XYLO, 'A2': SAX, 'C': GUITAR}
+LEADS = {'A': FLUTE, 'B': CLARINET, 'A2': SAX, 'C': GUITAR}
 
 
 def degree_pitch(deg, octave=0):
@@ -86,26 +86,61 @@ RHYTHMS = [
 CADENCE = [(0, 6)]
 
 
-def melody(rnd, chords, last_bar_long=True):
-    """Scale degrees for a section: chord tones on strong beats, steps in between."""
-    notes = []
-    cur = 7 + 2  # around the third above the key note
-    for bar, root in enumerate(chords):
-        final = bar == len(chords) - 1
-        rhythm = CADENCE if final and last_bar_long else RHYTHMS[rnd.randrange(len(RHYTHMS))]
-        for start, length in rhythm:
-            strong = start % 4 == 0
-            if strong:
-                cands = [d + o for d in chord_tones(root) for o in (0, 7, 14)]
-                cands = [d for d in cands if 4 <= d <= 16]
-                cands.sort(key=lambda d: (abs(d - cur), rnd.random()))
-                cur = cands[0] if rnd.random() < 0.75 else cands[min(1, len(cands) - 1)]
-            else:
-                step = rnd.choice([-1, 1, 1, -1, 2, -2])
-                cur = max(4, min(16, cur + step))
-            if final and last_bar_long:
-                cur = min((d for d in (7, 14, 9) if True), key=lambda d: abs(d - cur))
-            notes.append((bar, start, length, cur))
+def motif(rnd):
+    """One bar of tune: a rhythm with a contour, as scale steps from its first note."""
+    rhythm = RHYTHMS[rnd.randrange(len(RHYTHMS))]
+    off, shape = 0, []
+    direction = rnd.choice([1, -1])
+    for k, (start, length) in enumerate(rhythm):
+        if k:
+            step = rnd.choice([1, 1, 2, 1, 2, 3]) * direction
+            if rnd.random() < 0.35 or abs(off + step) > 4:
+                direction = -direction
+                step = -step
+            off += step
+        shape.append((start, length, off))
+    return shape
+
+
+def nearest_chord_tone(deg, root, lo=4, hi=16, avoid=None):
+    cands = [d + o for d in chord_tones(root) for o in (-7, 0, 7, 14) if lo <= d + o <= hi]
+    if avoid is not None and len(cands) > 1:
+        cands = [d for d in cands if d != avoid] or cands
+    return min(cands, key=lambda d: (abs(d - deg), d))
+
+
+def realise(shape, root, prev):
+    """Sets a motif on a chord: it starts on the chord note nearest the last note, and
+    the notes on the strong beats are pulled to the chord."""
+    anchor = nearest_chord_tone(prev, root, 5, 14)
+    out = []
+    last = None
+    for start, length, off in shape:
+        d = max(3, min(17, anchor + off))
+        if start in (0, 4) and length >= 2 and d not in [c + o for c in chord_tones(root) for o in (-7, 0, 7, 14)]:
+            d = nearest_chord_tone(d, root, 3, 17, avoid=last)
+        out.append((start, length, d))
+        last = d
+    return out
+
+
+def melody(rnd, chords):
+    """A section's tune: motif X twice, Y twice, X twice, an answer Z and a held ending,
+    so that it comes back often enough to be remembered."""
+    X, Y, Z = motif(rnd), motif(rnd), motif(rnd)
+    plan = [X, X, Y, Y, X, X, Z, None]
+    notes, prev = [], 9
+    for bar, (shape, root) in enumerate(zip(plan, chords)):
+        if shape is None:
+            d = nearest_chord_tone(prev, root)
+            notes.append((bar, 0, 6, d))
+            continue
+        if bar in (1, 5):
+            # The repeat ends differently: its last note steps the other way.
+            shape = shape[:-1] + [(shape[-1][0], shape[-1][1], shape[-1][2] + rnd.choice([-2, 2]))]
+        for start, length, d in realise(shape, root, prev):
+            notes.append((bar, start, length, d))
+            prev = d
     return notes
 
 
@@ -113,13 +148,13 @@ def bgm():
     rnd = random.Random(1987)
     s = Song(104)
     ch_lead, ch_keys, ch_pad, ch_bass, ch_drum = 0, 1, 2, 3, 9
-    for ch, prog, vol, pan in ((ch_keys, EPIANO, 80, 50), (ch_pad, STRINGS, 58, 80), (ch_bass, BASS, 100, 64)):
+    for ch, prog, vol, pan in ((ch_keys, EPIANO, 92, 50), (ch_pad, STRINGS, 70, 80), (ch_bass, BASS, 112, 64)):
         s.program(ch, 0, prog)
         s.control(ch, 0, 7, vol)
         s.control(ch, 0, 10, pan)
-    s.control(ch_lead, 0, 7, 96)
+    s.control(ch_lead, 0, 7, 110)
     s.control(ch_lead, 0, 10, 70)
-    s.control(ch_drum, 0, 7, 82)
+    s.control(ch_drum, 0, 7, 96)
 
     tunes = {'A': melody(rnd, A), 'B': melody(rnd, B), 'C': melody(rnd, C)}
     # The return of A keeps its tune and only varies the ornaments and the ending.
@@ -132,19 +167,18 @@ def bgm():
             a2.append((bar, start + 1, length - 1, deg + rnd.choice([1, -1])))
         else:
             a2.append((bar, start, length, deg))
-    a2 += [(6, 0, 2, 8), (6, 2, 2, 10), (6, 4, 4, 12), (7, 0, 4, 11), (7, 4, 4, 14)]
+    a2 += [(6, 0, 2, 8), (6, 2, 2, 10), (6, 4, 4, 12), (7, 0, 4, 11), (7, 4, 4, 13)]
     tunes['A2'] = a2
 
     eighth = TPB // 2
     for si, (name, chords) in enumerate(FORM):
         base = si * 8 * BAR
         s.program(ch_lead, base, LEADS[name])
-        lift = 12 if name == 'B' else 0          # the xylophone sings an octave up
         vel = {'A': 84, 'B': 78, 'A2': 80, 'C': 82}[name]
         for bar, start, length, deg in tunes[name]:
             t = base + bar * BAR + start * eighth
             accent = 10 if start % 4 == 0 else 0
-            s.note(ch_lead, t, length * eighth - 20, degree_pitch(deg, -1) + lift, vel + accent - rnd.randint(0, 8))
+            s.note(ch_lead, t, length * eighth - 20, degree_pitch(deg, -1), vel + accent - rnd.randint(0, 8))
         for bar, root in enumerate(chords):
             t0 = base + bar * BAR
             tones = [degree_pitch(d, -1) for d in chord_tones(root)]

@@ -164,12 +164,15 @@ def plate_shape(c, flip):
 
 
 def well(img, x0, flip):
+    """A recess in the wall's corner for the score: dark, with a lit lower rim."""
     c = Canvas(PLATE_W, PLATE_H, 4)
     outer = plate_shape(c, flip)
-    c.paint(outer, rgb('ink'))
     x, y = c.x, c.y
-    c.paint(outer & (y < PLATE_H - 2) & ((x < PLATE_W - 2) if not flip else (x >= 2)),
-            mix('plate_well', 'stone_lo', np.clip(y / PLATE_H, 0, 1) * 0.6))
+    c.paint(outer, mix('stone_hi', 'stone', 0.3))
+    inner = outer & (y < PLATE_H - 1.5) & ((x < PLATE_W - 1.5) if not flip else (x >= 1.5))
+    c.paint(inner, rgb('ink'))
+    deep = inner & (y < PLATE_H - 3) & ((x < PLATE_W - 3) if not flip else (x >= 3))
+    c.paint(deep, mix('plate_well', 'stone_lo', np.clip(y / PLATE_H, 0, 1) * 0.45))
     a = c.shrink()
     from art import masked_blit
     masked_blit(img, a, 0, 0, x0, 0, PLATE_W, PLATE_H)
@@ -218,10 +221,12 @@ def boards():
 
 def blob(key):
     c = Canvas(9, 9, 8)
-    c.paint(c.ellipse(4.5, 4.5, 4.5), mix(key + '_lo', 'ink', 0.45))
-    d = np.clip(((c.x - 3.4) ** 2 + (c.y - 3.2) ** 2) ** 0.5 / 5.2, 0, 1)
-    c.paint(c.ellipse(4.5, 4.5, 3.7), mix(key + '_hi', key + '_lo', d ** 0.9))
-    c.paint(c.ellipse(3.3, 3.1, 0.9), np.array([255, 255, 240.0]))
+    c.paint(c.ellipse(4.5, 4.5, 4.5), mix(key + '_lo', 'ink', 0.3))
+    d = np.clip(((c.x - 3.5) ** 2 + (c.y - 3.3) ** 2) ** 0.5 / 4.6, 0, 1)
+    body = np.where((d < 0.5)[..., None], mix(key + '_hi', key, np.clip(d / 0.5, 0, 1)),
+                    mix(key, key + '_lo', np.clip((d - 0.5) / 0.5, 0, 1)))
+    c.paint(c.ellipse(4.5, 4.5, 3.75), body)
+    c.paint(c.ellipse(3.4, 3.2, 0.9), np.array([255, 255, 240.0]))
     return c.shrink()
 
 
@@ -266,17 +271,18 @@ def spiral():
     c = Canvas(33, 33, 4)
     x, y = c.x, c.y
     c.paint(c.ellipse(16.5, 16.5, 16.3), rgb('ink'))
-    d = np.clip(((x - 12) ** 2 + (y - 11) ** 2) ** 0.5 / 22, 0, 1)
-    c.paint(c.ellipse(16.5, 16.5, 15.0), mix('violet_hi', 'violet', d ** 0.7))
+    d = np.clip(((x - 12) ** 2 + (y - 11) ** 2) ** 0.5 / 24, 0, 1)
+    c.paint(c.ellipse(16.5, 16.5, 15.0), mix('violet_hi', 'violet', d ** 0.8))
     pts = []
-    for i in range(200):
-        t = i / 199
-        a = t * 2.6 * 2 * math.pi
-        r = 1.0 + 11.0 * t
+    for i in range(240):
+        t = i / 239
+        a = t * 2.75 * 2 * math.pi
+        r = 0.6 + 11.6 * t
         pts.append((16.5 + r * math.cos(a), 16.5 + r * math.sin(a)))
-    c.paint(c.strokes([pts], 2.3), rgb('ink'))
-    c.paint(c.strokes([pts], 1.2), mix('violet_lo', 'ink', 0.2))
-    c.paint(c.ellipse(11.5, 10.0, 2.6, 1.6), np.array([245, 235, 255.0]))
+    c.paint(c.strokes([pts], 2.2), mix('violet_lo', 'ink', 0.35))
+    glow = np.clip(((x - 16.5) ** 2 + (y - 16.5) ** 2) ** 0.5 / 13, 0, 1)
+    c.paint(c.strokes([pts], 1.0), mix((250, 230, 255), 'violet', glow))
+    c.paint(c.ellipse(11.0, 9.5, 3.0, 1.7), np.array([250, 244, 255.0]))
     return c.shrink()
 
 
@@ -302,14 +308,17 @@ def select():
     y = c.y
     mid = 30.0  # text middle row: 15 rows of margin above the 30 rows of text
     for side in (0, 1):
-        # A fat arrow on each side pointing at the text, with a thin bracket running inward.
         sx = (lambda u: u) if side == 0 else (lambda u: SELECT_W - u)
-        tri = [(sx(4), mid - 11), (sx(26), mid), (sx(4), mid + 11)]
+        # A fat glossy arrow on each side pointing at the entry...
+        tri = [(sx(3), mid - 12), (sx(27), mid), (sx(3), mid + 12)]
         c.paint(c.strokes([tri + [tri[0]]], 2.4) | c.polygon(tri), rgb('ink'))
-        c.paint(c.polygon(tri), mix('p1_hi', 'p1', np.clip((y - mid + 11) / 22, 0, 1)))
-        br = [[(sx(40), 17.5), (sx(32), 17.5), (sx(32), 42.0), (sx(40), 42.0)]]
-        c.paint(c.strokes(br, 2.3), rgb('ink'))
-        c.paint(c.strokes(br, 1.0), mix('p1_hi', 'p1', np.clip((y - 17) / 25, 0, 1)))
+        c.paint(c.polygon(tri), mix('p1_hi', 'p1_lo', np.clip((y - mid + 12) / 24, 0, 1) ** 0.8))
+        top = [(sx(6), mid - 8.5), (sx(18), mid - 2.5)]
+        c.paint(c.strokes([top], 0.9), mix('p1_hi', (255, 255, 240), 0.5))
+        # ...and a bracket around the entry's letters.
+        br = [[(sx(44), 16.0), (sx(35), 16.0), (sx(35), 42.5), (sx(44), 42.5)]]
+        c.paint(c.strokes(br, 2.5), rgb('ink'))
+        c.paint(c.strokes(br, 1.1), mix('gold', 'p1', np.clip((y - 16) / 27, 0, 1)))
     return c.shrink()
 
 
@@ -331,65 +340,87 @@ def kelpo():
     return a
 
 
+def shifted(m, dx, dy):
+    """A mask moved by whole fine samples (positive is right and down)."""
+    out = np.zeros_like(m)
+    h, w = m.shape
+    out[max(dy, 0):h + min(dy, 0), max(dx, 0):w + min(dx, 0)] = \
+        m[max(-dy, 0):h + min(-dy, 0), max(-dx, 0):w + min(-dx, 0)]
+    return out
+
+
+def sphere(c, cx, cy, r, key, light=(-0.45, -0.5)):
+    """Shading of a lit ball in a player's colours."""
+    d = np.clip(((c.x - cx - light[0] * r) ** 2 + (c.y - cy - light[1] * r) ** 2) ** 0.5 / (1.6 * r), 0, 1)
+    return mix(key + '_hi', key + '_lo', d ** 0.9)
+
+
 def logo():
     s = 2
     c = Canvas(W, H, s)
     x, y = c.x, c.y
-    word = 'worm'
-    xs, ys = 30.0, 30.0
-    gap = 150
+    xs, ys, gap, r = 24.0, 29.0, 134, 15.5
     x0 = (W - (3 * gap + 4 * xs)) / 2
-    y0 = 95
+    y0 = 78
     lines = []
-    for i, ch in enumerate(word):
+    for i, ch in enumerate('worm'):
         lines += font.place(font.G[ch], x0 + i * gap, y0, xs, ys)
-    r = 15.0
-    # Extruded depth, then outline, then the glossy face.
+
+    def moved(k):
+        return [[(px + k * 0.7, py + k) for px, py in ln] for ln in lines]
+
+    # Depth: the letters stand out of the picture toward the lower right.
     depth = np.zeros_like(c.a, dtype=bool)
-    for k in range(1, 12):
-        sh = c.strokes([[(px + k * 0.8, py + k) for px, py in ln] for ln in lines], r + 4)
-        depth |= sh
+    for k in range(0, 13, 2):
+        depth |= c.strokes(moved(k), r + 4.5)
     c.paint(depth, rgb('ink'))
     side = np.zeros_like(depth)
-    for k in range(1, 10):
-        side |= c.strokes([[(px + k * 0.8, py + k) for px, py in ln] for ln in lines], r)
-    c.paint(side, mix('apple_lo', 'ink', 0.45))
-    c.paint(c.strokes(lines, r + 4), rgb('ink'))
+    for k in range(1, 11, 2):
+        side |= c.strokes(moved(k), r)
+    c.paint(side, mix('apple_lo', 'ink', 0.35 + 0.4 * np.clip((y - y0) / (6 * ys), 0, 1)))
+    c.paint(c.strokes(lines, r + 4.5), rgb('ink'))
     face = c.strokes(lines, r)
     t = np.clip((y - (y0 - r)) / (6 * ys + 2 * r), 0, 1)
-    c.paint(face, mix('apple_hi', 'apple_lo', t ** 0.9))
-    shine = c.strokes([[(px - 3, py - 4) for px, py in ln] for ln in lines], r * 0.35)
-    c.paint(face & shine & (y < y0 + 3 * ys), mix('apple_hi', (255, 255, 240), 0.7))
-    # A worm of blobs wriggling under the word, head at the right with eyes.
+    c.paint(face, mix('apple_hi', 'apple_lo', t ** 1.1))
+    # A bevel: light on the edges that face the upper left, shade on the others.
+    k = int(4 * s)
+    lit = face & ~shifted(face, k, k)
+    dim = face & ~shifted(face, -k, -k)
+    c.paint(dim, mix('apple_lo', 'ink', 0.25))
+    c.paint(lit, mix('apple_hi', (255, 255, 235), 0.55))
+    # Speckles like the skin of a fruit.
+    rs = np.random.RandomState(5)
+    for _ in range(70):
+        px, py = rs.uniform(40, 600), rs.uniform(60, 280)
+        m = c.ellipse(px, py, rs.uniform(1.2, 2.4)) & face & ~lit & ~dim
+        c.paint(m, mix('apple_hi', 'apple', 0.4))
+
+    # A worm of beads wriggling under the word, drawn tail first, head at the right.
     pts = []
-    for i in range(64):
-        t = i / 63
-        px = 90 + 460 * t
-        py = 345 + 22 * math.sin(t * 3.2 * math.pi)
-        pts.append((px, py))
+    n = 34
+    for i in range(n):
+        u = i / (n - 1)
+        pts.append((96 + 420 * u, 352 + 24 * math.sin(u * 3.1 * math.pi + 0.3)))
     for i, (px, py) in enumerate(pts):
-        rr = 13 + 3 * math.sin(i / 63 * math.pi)
-        c.paint(c.ellipse(px, py, rr + 2.5), rgb('ink'))
-    for i, (px, py) in enumerate(pts):
-        rr = 13 + 3 * math.sin(i / 63 * math.pi)
-        d = np.clip(((x - px + 4) ** 2 + (y - py + 5) ** 2) ** 0.5 / (rr * 1.4), 0, 1)
-        m = c.ellipse(px, py, rr)
-        c.paint(m, mix('p1_hi', 'p1_lo', d))
-    hx, hy = pts[-1][0] + 16, pts[-1][1] - 4
-    c.paint(c.ellipse(hx, hy, 22), rgb('ink'))
-    d = np.clip(((x - hx + 7) ** 2 + (y - hy + 8) ** 2) ** 0.5 / 28, 0, 1)
-    c.paint(c.ellipse(hx, hy, 19.5), mix('p1_hi', 'p1_lo', d))
-    for ex in (-7, 7):
-        c.paint(c.ellipse(hx + ex, hy - 6, 6.5, 7.5), rgb('ink'))
-        c.paint(c.ellipse(hx + ex, hy - 6, 5.2, 6.2), rgb('bone'))
-        c.paint(c.ellipse(hx + ex + 1.5, hy - 4.5, 2.6, 3.0), rgb('ink'))
-        c.paint(c.ellipse(hx + ex + 0.6, hy - 6.2, 0.9), np.array([255, 255, 255.0]))
-    c.paint(c.strokes([arc_pts(hx, hy + 5, 8, 5, 200, 340)], 1.8), rgb('ink'))
+        rr = 11 + 6 * math.sin(min(1.0, (i + 3) / n) * math.pi * 0.5)
+        c.paint(c.ellipse(px, py, rr + 2.4), rgb('ink'))
+        c.paint(c.ellipse(px, py, rr), sphere(c, px, py, rr, 'p1'))
+        c.paint(c.ellipse(px - 0.35 * rr, py - 0.4 * rr, 0.22 * rr, 0.15 * rr), np.array([255, 250, 225.0]))
+    hx, hy = pts[-1][0] + 24, pts[-1][1] - 10
+    c.paint(c.ellipse(hx, hy, 26.5), rgb('ink'))
+    c.paint(c.ellipse(hx, hy, 24), sphere(c, hx, hy, 24, 'p1'))
+    for ex in (-8.5, 8.5):
+        c.paint(c.ellipse(hx + ex, hy - 7, 7.6, 8.8), rgb('ink'))
+        c.paint(c.ellipse(hx + ex, hy - 7, 6.2, 7.4), rgb('bone'))
+        c.paint(c.ellipse(hx + ex + 2, hy - 5.5, 3.1, 3.6), rgb('ink'))
+        c.paint(c.ellipse(hx + ex + 1.0, hy - 7.4, 1.1), np.array([255, 255, 255.0]))
+    c.paint(c.ellipse(hx - 15, hy + 5, 4.5, 2.8) | c.ellipse(hx + 15, hy + 5, 4.5, 2.8), mix('p1', 'blood_hi', 0.45))
+    c.paint(c.strokes([arc_pts(hx, hy + 4, 9, 6.5, 200, 340)], 2.0), rgb('ink'))
     out = c.shrink()
     # A small invitation in the game's own font along the bottom.
     fnt = font.strip()
     msg = 'press any key'
-    font.write(out, fnt, msg, W // 2 - 10 * len(msg), 440)
+    font.write(out, fnt, msg, W // 2 - 10 * len(msg), 446)
     return out
 
 

@@ -40,7 +40,7 @@ def voice(freq, formants, harmonics=24, breath=0.0, seed=0):
         out += gain * np.sin(k * ph) / k ** 0.3
     if breath:
         rs = np.random.RandomState(seed)
-        out += breath * lowpass(rs.randn(len(freq)), 0.2)
+        out += breath * lowpass(lowpass(rs.randn(len(freq)), 0.1), 0.1)
     return out
 
 
@@ -96,7 +96,7 @@ def ugh():
     f = f * (1 + 0.03 * np.sin(2 * math.pi * 31 * t))   # a rattle in the voice
     f1 = glide(n, [(0, 650), (0.5, 560), (1, 450)])
     f2 = glide(n, [(0, 1150), (1, 1000)])
-    s = voice(f, [(f1, 140, 1.0), (f2, 180, 0.5)], breath=0.05, seed=7)
+    s = voice(f, [(f1, 140, 1.0), (f2, 180, 0.5)], breath=0.5, seed=7)
     s *= envelope(n, 0.015, 0.18)
     return normal(s, 0.7)
 

@@ -1,16 +1,18 @@
-# The text pages and the font map line. Pages show at most 15 lines of 30 characters.
+# The text pages. A page shows at most 15 lines of 30 characters; the last line that clears
+# the bottom wall is the 14th.
 
 HELP = """\
-keys:   player 1   player 2
-turn:   left right    a d
-fast:   space     left ctrl
-p pauses, enter goes on,
+player 1 turns with left and
+right, fast with space held.
+player 2 turns with a and d,
+fast with left ctrl held.
+p pauses, enter plays on,
 esc ends the game.
-green apples: grow and score.
-red skulls: grow, lose points.
-purple spirals: you wobble.
-walls and worms are deadly,
-your own tail too!
+
+green apple: grow and score.
+red skull: grow, lose points.
+purple spiral: you wander.
+walls, worms and tails kill.
 the gates in the middle of
 the top and bottom walls
 lead to the other side.
