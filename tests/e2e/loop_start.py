@@ -37,6 +37,8 @@ cases = [
      r"worm: cannot read graphics/select\.pcx; run worm from its game directory"),
     ("the background damaged", spoil("graphics/board.pcx"), True,
      r"worm: graphics/board\.pcx is damaged; reinstall the game directory"),
+    ("the font damaged", spoil("graphics/font.pcx"), True,
+     r"worm: graphics/font\.pcx is damaged; reinstall the game directory"),
     ("a background of the wrong size", board_of(320, 240), True,
      r"worm: graphics/board\.pcx is 320 x 240, not 640 x 480; reinstall the game directory"),
     ("a background far too wide for any screen", board_of(40000, 2), True,
