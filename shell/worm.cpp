@@ -10,6 +10,9 @@
 
 namespace {
 
+// The size of the background, and so of the screen.
+const int screen_w = 640, screen_h = 480;
+
 // Every file the game reads, checked before the screen changes so a bad start says why.
 const char *const needed[] = {
     "font.txt",           "help.txt",           "contact.txt",         "graphics/board.pcx",
@@ -94,6 +97,14 @@ int main()
   board = load_pcx("graphics/board.pcx", nullptr);
   if (!board)
     return give_up("graphics/board.pcx is damaged; ", "reinstall the game directory");
+  // The field, the gates and the plates are laid out for this size and no other; a far larger
+  // picture even brings the X driver down.
+  if (board->w != screen_w || board->h != screen_h) {
+    char what[80];
+    std::snprintf(what, sizeof what, "graphics/board.pcx is %d x %d, not %d x %d; ", board->w,
+                  board->h, screen_w, screen_h);
+    return give_up(what, "reinstall the game directory");
+  }
   komp = load_midi("sound/bgm.mid");
   if (!screen_mode(board->w, board->h)) {
     char what[80];

@@ -1,9 +1,12 @@
 """A start that cannot go on says why in one line and ends with status 1: a missing or a damaged
-data file, and no display to open a screen on."""
+data file, a background of another size than the game is laid out for, and no display to open a
+screen on."""
 
 import os
 import re
 import subprocess
+
+from PIL import Image
 
 from drive import Game, game_dir_from_args
 
@@ -12,6 +15,12 @@ game = game_dir_from_args()
 
 def remove(name):
     return lambda d: os.remove(os.path.join(d, name))
+
+
+def board_of(w, h):
+    def do(d):
+        Image.new("RGB", (w, h), (20, 40, 60)).save(os.path.join(d, "graphics/board.pcx"))
+    return do
 
 
 def spoil(name):
@@ -28,6 +37,12 @@ cases = [
      r"worm: cannot read graphics/select\.pcx; run worm from its game directory"),
     ("the background damaged", spoil("graphics/board.pcx"), True,
      r"worm: graphics/board\.pcx is damaged; reinstall the game directory"),
+    ("the font damaged", spoil("graphics/font.pcx"), True,
+     r"worm: graphics/font\.pcx is damaged; reinstall the game directory"),
+    ("a background of the wrong size", board_of(320, 240), True,
+     r"worm: graphics/board\.pcx is 320 x 240, not 640 x 480; reinstall the game directory"),
+    ("a background far too wide for any screen", board_of(40000, 2), True,
+     r"worm: graphics/board\.pcx is 40000 x 2, not 640 x 480; reinstall the game directory"),
     ("no display", None, False,
      r"worm: no 640 x 480 mode at 24 or 32 bits could be set: .+"),
 ]

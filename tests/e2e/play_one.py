@@ -1,10 +1,11 @@
-"""A one-player game from the menu: it starts, Escape ends it, the menu comes back with its
-marker on "one player game" and the speed that was set before the game."""
+"""A one-player game from the menu: it starts, Escape ends it, a score that takes a place is
+entered and shown in the table, and the menu comes back with its marker on "one player game" and
+the speed that was set before the game."""
 
 import time
 
 from drive import Game, game_dir_from_args
-from menu_look import SPEED, Looks, expect, wait_menu
+from menu_look import MID, SPEED, Looks, expect, wait_menu
 
 RED = (255, 0, 0)
 
@@ -31,10 +32,28 @@ with Game(game) as g:
     time.sleep(0.5)
     expect(playing(g.shot()), "the game goes on until Escape", g, "early.png")
     g.hold("Escape", 0.25)
-    # A score of 0 earns no place in a fresh table, so the menu follows directly; should a table
-    # show, the waiting taps Escape past it.
-    shot = wait_menu(g, looks, 0, timeout=20)
+
+    # With a fresh table any score above 0 takes a place: then the name is asked for and the
+    # table follows. A score of 0 goes straight back to the menu.
+    asked = tabled = False
+    deadline = time.time() + 30
+    while True:
+        shot = g.shot()
+        if looks.marker_at(shot, 0):
+            break
+        expect(time.time() < deadline, "back to the menu within 30 s after the game", g, "lost.png")
+        if not asked and looks.shows(shot, "enter your name", MID - 150, 480 // 2 - 30):
+            asked = True
+            g.type("tester")
+            g.hold("Return")
+        elif looks.shows(shot, "high scores", MID - 110, 75) and looks.marker_entry(shot) is None:
+            tabled = True
+            g.hold("space")
+        time.sleep(0.1)
+    expect(tabled or not asked, "a score that took a place is shown in the table", g, "table.png")
+    shot = wait_menu(g, looks, 0, timeout=5)
     expect(looks.menu_shows(shot, 0, 4, 1, 10),
            "after the game the menu shows its entries, the marker on top and speed 4 still", g,
            "after.png")
+    print("the score %s" % ("was entered and shown in the table" if asked else "took no place"))
 print("one-player game: started, ended by Escape, back at the menu with speed 4")
