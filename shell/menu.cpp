@@ -1,3 +1,181 @@
+// The main menu: eight entries, a marker on the current one, and the three settings beside theirs.
 #include "shell/shell.h"
-// placeholder until the menu lands
-void mmenu(int *choice, int *) { *choice = 7; }
+#include "shell/sound.h"
+#include "shell/worm.h"
+#include "text/text.h"
+
+#include <cstdio>
+
+namespace {
+
+// The entries top to bottom, each with its left edge as an offset from the middle of the screen.
+struct entry {
+  const char *text;
+  int dx;
+};
+const entry entries[8] = {
+    {"one player game", -150}, {"two player game", -150}, {"help", -40},  {"high scores", -110},
+    {"set speed:", -100},      {"music:", -60},           {"sound volume:", -140}, {"exit", -40},
+};
+
+const int speed_entry = 4, music_entry = 5, volume_entry = 6, exit_entry = 7;
+
+// The value beside a setting: where it is written and the patch of background that wipes it.
+struct field {
+  int y;     // bottom edge of the text
+  int width; // of the wiping patch, which starts 30 rows above y
+};
+const field speed_field{260, 30}, music_field{300, 30}, volume_field{340, 41};
+
+// Left edge of every value.
+int field_x() { return board->w / 2 + 130; }
+
+void draw_value(const field &f, int value)
+{
+  char digits[12];
+  std::snprintf(digits, sizeof digits, "%d", value);
+  writer(digits, screen, field_x(), f.y);
+}
+
+void redraw_value(const field &f, int value)
+{
+  blit(board, screen, field_x(), f.y - 30, field_x(), f.y - 30, f.width, 30);
+  draw_value(f, value);
+}
+
+// The marker and the piece of screen it covers.
+struct marker {
+  BITMAP *pic = nullptr;
+  BITMAP *under = nullptr;
+
+  int x() const { return (board->w - pic->w) / 2; }
+  static int y(int n) { return 40 * n + 55; }
+
+  void put(int n)
+  {
+    blit(screen, under, x(), y(n), 0, 0, pic->w, pic->h);
+    masked_blit(pic, screen, 0, 0, x(), y(n), pic->w, pic->h);
+  }
+  void take(int n) { blit(under, screen, 0, 0, x(), y(n), pic->w, pic->h); }
+};
+
+// Stands in for a marker picture that would not load: a thin frame around the entry, so the
+// menu can still be used. Filling sub-bitmaps keeps clear of the translucent drawing mode.
+BITMAP *plain_marker()
+{
+  const int w = 440, h = 50, t = 2;
+  BITMAP *pic = create_bitmap(w, h);
+  clear_to_color(pic, bitmap_mask_color(pic));
+  const int sides[4][4] = {{0, 0, w, t}, {0, h - t, w, t}, {0, 0, t, h}, {w - t, 0, t, h}};
+  for (const auto &s : sides) {
+    BITMAP *edge = create_sub_bitmap(pic, s[0], s[1], s[2], s[3]);
+    clear_to_color(edge, makecol(255, 255, 255));
+    destroy_bitmap(edge);
+  }
+  return pic;
+}
+
+void music_on()
+{
+  music = 1;
+  if (komp)
+    play_midi(komp, 1);
+}
+
+void music_off()
+{
+  music = 0;
+  if (komp)
+    stop_midi();
+}
+
+} // namespace
+
+void mmenu(int *choice, int *speed)
+{
+  int n = *choice;
+  int s = *speed;
+
+  SAMPLE *click = load_sample("sound/mm2.wav");
+  marker m;
+  m.pic = load_pcx("graphics/select.pcx", nullptr);
+  if (!m.pic)
+    m.pic = plain_marker();
+  m.under = create_bitmap(m.pic->w, m.pic->h);
+
+  const int mid = board->w / 2;
+  blit(board, screen, 0, 0, 0, 0, board->w, board->h);
+  acquire_screen();
+  for (int i = 0; i < 8; i++)
+    writer(entries[i].text, screen, mid + entries[i].dx, 100 + 40 * i);
+  release_screen();
+  // The values go down before the marker, so that what it saves under itself holds them too
+  // wherever it overlaps a field; taking it away later then never wipes a digit.
+  draw_value(speed_field, s);
+  draw_value(music_field, music);
+  draw_value(volume_field, volume / 25);
+  m.put(n);
+
+  while (keypressed())
+    readkey();
+
+  for (;;) {
+    const int k = readkey() >> 8;
+    if (k == KEY_ENTER && (n < speed_entry || n == exit_entry))
+      break;
+    m.take(n);
+
+    // The rows are tried in order; at most one applies, and an unknown key only blinks the marker.
+    if (k == KEY_UP) {
+      n = n == 0 ? 7 : n - 1;
+      sound(click, volume, 127, 400 + 200 * n, false);
+    } else if (k == KEY_DOWN) {
+      n = n == 7 ? 0 : n + 1;
+      sound(click, volume, 127, 400 + 200 * n, false);
+    } else if (k == KEY_RIGHT && n == speed_entry) {
+      if (s < 5)
+        s++;
+      redraw_value(speed_field, s);
+      sound(click, volume, 127, 400 + 300 * s, false);
+    } else if (k == KEY_LEFT && n == speed_entry) {
+      if (s > 1)
+        s--;
+      redraw_value(speed_field, s);
+      sound(click, volume, 127, 400 + 300 * s, false);
+    } else if (k == KEY_RIGHT && n == music_entry) {
+      if (music == 0) {
+        music_on();
+        redraw_value(music_field, music);
+      }
+      sound(click, volume, 127, 1000, false);
+    } else if (k == KEY_LEFT && n == music_entry) {
+      if (music == 1) {
+        music_off();
+        redraw_value(music_field, music);
+      }
+      sound(click, volume, 127, 400, false);
+    } else if (k == KEY_RIGHT && n == volume_entry) {
+      if (volume <= 249) {
+        volume += 25;
+        redraw_value(volume_field, volume / 25);
+      }
+      sound(click, volume, 127, 500 + 4 * volume, false);
+    } else if (k == KEY_LEFT && n == volume_entry) {
+      // Already silent: not even a click, and nothing to redraw.
+      if (volume != 0) {
+        volume -= 25;
+        redraw_value(volume_field, volume / 25);
+        sound(click, volume, 127, 500 + 4 * volume, false);
+      }
+    }
+
+    m.put(n);
+  }
+
+  if (click)
+    destroy_sample(click);
+  destroy_bitmap(m.pic);
+  destroy_bitmap(m.under);
+  *choice = n;
+  *speed = s;
+}

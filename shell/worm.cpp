@@ -6,6 +6,7 @@
 #include "text/text.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -41,6 +42,29 @@ void read_mark()
   std::fclose(f);
 }
 
+void release_shared()
+{
+  if (board)
+    destroy_bitmap(board);
+  board = nullptr;
+  if (fnt)
+    destroy_bitmap(fnt);
+  fnt = nullptr;
+}
+
+// Ends a start that cannot go on: frees what was loaded, gives the screen back, then says why.
+int give_up(const char *what, const char *why)
+{
+  std::string reason = why;
+  release_shared();
+  if (komp)
+    destroy_midi(komp);
+  komp = nullptr;
+  allegro_exit();
+  std::fprintf(stderr, "worm: %s%s\n", what, reason.c_str());
+  return 1;
+}
+
 // 24 bits first, 32 if the system offers only that.
 bool screen_mode(int w, int h)
 {
@@ -57,7 +81,9 @@ int main()
   if (!data_ready())
     return 1;
   if (allegro_init() != 0) {
-    std::fprintf(stderr, "worm: no 640 x 480 mode at 24 or 32 bits could be set: no display\n");
+    // Without a display the library starts no system at all, and mostly says nothing about it.
+    const char *why = allegro_error[0] ? allegro_error : "no display";
+    std::fprintf(stderr, "worm: no 640 x 480 mode at 24 or 32 bits could be set: %s\n", why);
     return 1;
   }
   install_keyboard();
@@ -66,27 +92,24 @@ int main()
   read_mark();
 
   board = load_pcx("graphics/board.pcx", nullptr);
-  if (!board) {
-    allegro_exit();
-    std::fprintf(stderr, "worm: graphics/board.pcx is damaged; reinstall the game directory\n");
-    return 1;
-  }
+  if (!board)
+    return give_up("graphics/board.pcx is damaged; ", "reinstall the game directory");
   komp = load_midi("sound/bgm.mid");
   if (!screen_mode(board->w, board->h)) {
-    const char *why = allegro_error[0] ? allegro_error : "the display refused";
-    std::fprintf(stderr, "worm: no %d x %d mode at 24 or 32 bits could be set: %s\n", board->w,
-                 board->h, why);
-    destroy_bitmap(board);
-    if (komp)
-      destroy_midi(komp);
-    allegro_exit();
-    return 1;
+    char what[80];
+    std::snprintf(what, sizeof what, "no %d x %d mode at 24 or 32 bits could be set: ", board->w,
+                  board->h);
+    return give_up(what, allegro_error[0] ? allegro_error : "the display refused");
   }
   // Load the background again now that the pixel format of the screen is known.
   BITMAP *sized = board;
   board = load_pcx("graphics/board.pcx", nullptr);
   destroy_bitmap(sized);
   fnt = load_pcx("graphics/font.pcx", nullptr);
+  if (!board)
+    return give_up("graphics/board.pcx is damaged; ", "reinstall the game directory");
+  if (!fnt)
+    return give_up("graphics/font.pcx is damaged; ", "reinstall the game directory");
   install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
   set_trans_blender(0, 0, 0, 128);
   drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
@@ -109,11 +132,8 @@ int main()
   }
 
   extro();
-  destroy_bitmap(board);
-  board = nullptr;
-  if (fnt)
-    destroy_bitmap(fnt);
-  fnt = nullptr;
+  // Freed here and not left to the exit: the library shuts down before any later clean-up runs.
+  release_shared();
   return 0;
 }
 END_OF_MAIN()

@@ -1,4 +1,35 @@
+#include "shell/worm.h"
 #include "text/text.h"
-// placeholder until text pages and name entry land
-void display(const char *) {}
-void getter(const char *, int, char *buf, int) { buf[0] = '\n'; buf[1] = 0; }
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+void discard_keys()
+{
+  while (keypressed())
+    readkey();
+}
+
+// Shows a text page over the background, a line every 30 pixels, and waits for a key.
+void display(const char *path)
+{
+  std::FILE *f = std::fopen(path, "r");
+  if (!f)
+    std::fprintf(stderr, "worm: cannot open %s: %s\n", path, std::strerror(errno));
+  discard_keys();
+  if (board)
+    blit(board, screen, 0, 0, 0, 0, board->w, board->h);
+  if (f) {
+    // 99 bytes a read: a longer line goes on in the next line of the page.
+    char line[100];
+    for (int y = 58; std::fgets(line, sizeof line, f); y += 30) {
+      if (y - 30 >= screen->h)
+        break; // the rest of the page falls below the screen and could not be seen anyway
+      writer(line, screen, 23, y);
+    }
+  }
+  readkey();
+  if (f)
+    std::fclose(f);
+}

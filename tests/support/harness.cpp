@@ -12,10 +12,12 @@ namespace {
 
 std::deque<int> script;
 
-int script_pressed() { return script.empty() ? 0 : 1; }
+int script_pressed() { return script.empty() || script.front() == key_gap ? 0 : 1; }
 
 int script_read()
 {
+  while (!script.empty() && script.front() == key_gap)
+    script.pop_front();
   if (script.empty()) {
     std::fprintf(stderr, "test error: the screen read more keys than the script holds\n");
     std::_Exit(3);

@@ -17,6 +17,10 @@ constexpr int press(int scancode, int ascii = 0) { return (scancode << 8) | (asc
 
 // The keys that readkey() will hand out, in order; a test that reads past the end aborts.
 void script_keys(const std::vector<int> &keys);
+// A pause in a script: keypressed() reports no key while the script stands at it, and readkey()
+// goes past it to the next key. Keys before it are the ones already waiting when a screen starts
+// (and that it discards); keys after it are typed once the screen is up.
+constexpr int key_gap = -1;
 // Keys of the script not yet read.
 std::size_t keys_left();
 

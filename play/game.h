@@ -1,0 +1,76 @@
+// The state of one game and the rules that move it on, one tick at a time.
+// playgame() strings these together with the timers; tests and the benchmark call them directly.
+#pragma once
+
+#include "play/play.h"
+
+#include <allegro.h>
+
+#include <cstdint>
+
+// Worms and items share one record; for an item dx is its kind, len its growth,
+// score its score change and wobble the wobble ticks it gives.
+struct entity {
+  std::int32_t x, y, dx, dy, len, score, sprite, wobble;
+};
+
+constexpr int trail_points = 512; // the ring of every worm
+constexpr int offfield = 614;     // unwritten trail points sit here, outside the field
+constexpr int item_count = 7;
+constexpr int longest = 512;      // a worm's maxlen may not pass this
+
+// Field geometry on the screen and on the background.
+constexpr int field_left = 23, field_top = 23, field_w = 594, field_h = 434;
+
+struct state {
+  int players = 1;
+  int speed = 3;
+  entity worm[2] = {};
+  int dir[2] = {};
+  int slot[2] = {};
+  int maxlen[2] = {};
+  point trail[2][trail_points] = {};
+  entity item[item_count] = {};
+  int ended = 0;
+  bool scored = false;
+
+  BITMAP *field = nullptr;
+  BITMAP *sprites = nullptr;
+  BITMAP *plates = nullptr;
+  SAMPLE *samples[3] = {}; // by item kind
+  int red = 0;
+
+  int left_key[2] = {};
+  int right_key[2] = {};
+  int fast_key[2] = {};
+
+  bool timed = false; // the timers were installed and must come off again
+};
+
+// The step (dx, dy) of direction d, 0..31.
+point velocity(int d);
+
+// Loads what the game needs, places worms and items and draws the field. With timed set it also
+// installs the tick and frame-rate timers, which only a program with a timer driver can do.
+void setup_game(state &s, int players, int speed, bool timed = false);
+
+// One tick: Escape, the pause, and a worm step for every worm. Reads the key-state array.
+void game_tick(state &s);
+
+// One worm's step: steering, move, trail, collisions, items, score plate and frame-rate line.
+void worm_step(state &s, int i);
+
+// The checks after a move: gates, edges, trails and items, then the item redraw.
+void collide(state &s, int i);
+
+// The end picture, the two-player penalty and verdict, the release; returns player 1's score.
+int finish_game(state &s);
+
+// Redraws player i's score plate on the screen.
+void draw_plate(const state &s, int i);
+
+// The frame-rate line under the field, with worm i's length.
+void draw_rate(const state &s, int i);
+
+// Gives back what setup loaded; safe to call twice.
+void release_game(state &s);

@@ -1,0 +1,64 @@
+// The high-score file `hiscores`: ten rows of a score and a name, best first.
+//
+// On disk, with no line-end translation of any kind:
+//   4 bytes   a leading word, written as 0 and ignored when read
+//   then ten rows, each
+//   4 bytes   the score, signed 32-bit little-endian
+//   1..14     the name line: the name's 0..13 bytes, then one line feed
+//
+// Shared by the game and the reset tool, so it uses nothing but the standard library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int hsrows = 10;  // rows in the table
+constexpr int hsname = 13;  // longest name, in bytes
+constexpr int hsslot = 15;  // a name slot: the name, its line feed and a NUL
+
+// One row. The slot always holds the name (no NUL, no line feed in it), one line feed and a NUL;
+// the bytes after the NUL are zero.
+struct hsrow {
+  std::int32_t score;
+  char name[hsslot];
+};
+
+struct hstable {
+  hsrow row[hsrows];
+};
+
+bool operator==(const hstable &a, const hstable &b);
+
+// What a read of the file found, beside the table itself.
+struct hsread {
+  hstable table;
+  enum { found, missing, unreadable } file = found;
+  int rows = 0;         // rows taken from the file; the rest are the default rows
+  bool mended = false;  // a name line was too long or held NUL bytes
+  std::string why;      // the system's reason when the file could not be read
+};
+
+// The table of a fresh file: "the", "very" seven times, "best", "wormer", every score 0.
+hstable fresh_table();
+
+// Fills a slot with a name of up to 13 bytes (any longer is cut) and its line feed.
+void set_name(hsrow &r, const char *name);
+
+// Reads a table from the bytes of a file; never reads outside them, whatever they hold.
+// A name line is the bytes up to and including the first line feed, but at most 14 bytes; the next
+// row starts right after it. A line of 14 bytes without a line feed keeps its first 13 bytes as the
+// name. NUL bytes are left out of a name. Rows that the bytes end in the middle of, and the rows
+// after them, are the default rows. Bytes after the tenth row are ignored.
+hsread parse_table(const unsigned char *bytes, std::size_t size);
+
+// Reads the file at path; a missing or unreadable file gives the default table.
+hsread read_table(const char *path);
+
+// The exact bytes of a table's file.
+std::string table_bytes(const hstable &t);
+
+// Replaces the file at path by the table: the new file is written beside it under a temporary
+// name, flushed to the disk and renamed over the old one, so the old file stays as it was when
+// anything fails. On failure returns false with the system's reason in why.
+bool save_table(const hstable &t, const char *path, std::string &why);

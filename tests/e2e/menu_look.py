@@ -1,0 +1,152 @@
+"""What the menu looks like on the real screen, worked out from the game's own pictures.
+
+The menu draws the background, its entries and the three values with the game's font, then the
+marker picture masked over them. These helpers predict those pixels from graphics/font.pcx,
+font.txt and graphics/select.pcx, so the checks hold whatever the artwork and whatever the
+background the last screen left behind.
+"""
+
+import os
+import time
+
+from drive import picture
+
+MASK = (255, 0, 255)
+W = 640
+MID = W // 2
+
+ENTRIES = [("one player game", MID - 150), ("two player game", MID - 150), ("help", MID - 40),
+           ("high scores", MID - 110), ("set speed:", MID - 100), ("music:", MID - 60),
+           ("sound volume:", MID - 140), ("exit", MID - 40)]
+SPEED, MUSIC, VOLUME = 260, 300, 340  # bottom edges of the three values
+VALUE_X = MID + 130
+
+
+class Looks:
+    def __init__(self, game_dir):
+        self.font = picture(game_dir, "graphics/font.pcx")
+        marker = picture(game_dir, "graphics/select.pcx")
+        with open(os.path.join(game_dir, "font.txt"), "rb") as f:
+            self.map = f.readline()[:255]
+        self.marker_w, self.marker_h = marker.size
+        m = marker.load()
+        self.marker = [(x, y, m[x, y]) for y in range(marker.size[1]) for x in range(marker.size[0])
+                       if m[x, y] != MASK]
+        if not self.marker:
+            raise AssertionError("the marker picture is all mask colour")
+
+    # -- the marker --------------------------------------------------------------------
+    def marker_origin(self, n):
+        return (W - self.marker_w) // 2, 40 * n + 55
+
+    def marker_cover(self, n):
+        """The screen pixels the marker at entry n paints, with their colours."""
+        x0, y0 = self.marker_origin(n)
+        return {(x0 + x, y0 + y): c for x, y, c in self.marker}
+
+    def marker_at(self, shot, n):
+        """Whether every drawn pixel of the marker stands at entry n's place."""
+        p = shot.load()
+        return all(p[xy] == c for xy, c in self.marker_cover(n).items()
+                   if 0 <= xy[0] < W and 0 <= xy[1] < 480)
+
+    def marker_entry(self, shot):
+        """The entry the marker stands on, or None."""
+        found = [n for n in range(8) if self.marker_at(shot, n)]
+        return found[0] if len(found) == 1 else None
+
+    # -- text --------------------------------------------------------------------------
+    def glyph(self, c):
+        if 0 <= c - 97 < 26:
+            return c - 87
+        if 0 <= c - 65 < 26:
+            return c - 55
+        if 0 <= c - 48 < 10:
+            return c - 48
+        g = 40
+        for p in range(36, len(self.map)):
+            if self.map[p] == 0:
+                break
+            if self.map[p] == c:
+                g = p
+        return g
+
+    def text(self, text, x, y):
+        """The pixels that text written with its left edge at x and bottom edge y paints."""
+        f = self.font.load()
+        fw = self.font.size[0]
+        out = {}
+        for i, ch in enumerate(text.encode()):
+            g = self.glyph(ch)
+            for gy in range(30):
+                for gx in range(29):
+                    sx = 30 * g + gx
+                    if sx < fw and gy < self.font.size[1] and f[sx, gy] != MASK:
+                        out[(x + 20 * i + gx, y - 30 + gy)] = f[sx, gy]
+        if not out:
+            raise AssertionError("the font draws nothing for %r" % text)
+        return out
+
+    def shows(self, shot, text, x, y, marker=None):
+        """Whether the screen shows text at (x, y); pixels the marker at entry `marker` paints
+        over are left out."""
+        covered = self.marker_cover(marker) if marker is not None else {}
+        p = shot.load()
+        return all(p[xy] == c for xy, c in self.text(text, x, y).items()
+                   if xy not in covered and 0 <= xy[0] < W and 0 <= xy[1] < 480)
+
+    def value_is(self, shot, value, choices, y, marker=None):
+        """Whether a value field shows value and no other of its choices. A choice whose glyphs
+        hold every pixel of value's (an 8 over a 3, say) would also pass a plain look, so each
+        other choice that is not drawn inside value's pixels must not show."""
+        if not self.shows(shot, str(value), VALUE_X, y, marker):
+            return False
+        mine = self.text(str(value), VALUE_X, y)
+        for other in choices:
+            if other == value:
+                continue
+            theirs = self.text(str(other), VALUE_X, y)
+            inside = all(mine.get(xy) == c for xy, c in theirs.items())
+            if not inside and self.shows(shot, str(other), VALUE_X, y, marker):
+                return False
+        return True
+
+    def menu_shows(self, shot, n, speed, music, volume):
+        """The whole menu: every entry, the three values, and the marker at entry n."""
+        return (self.marker_at(shot, n)
+                and all(self.shows(shot, t, x, 100 + 40 * i, n) for i, (t, x) in enumerate(ENTRIES))
+                and self.value_is(shot, speed, range(1, 6), SPEED, n)
+                and self.value_is(shot, music, range(0, 2), MUSIC, n)
+                and self.value_is(shot, volume, range(0, 11), VOLUME, n))
+
+
+def wait_menu(g, looks, n, timeout=40, nudge="Escape"):
+    """Waits for the menu with its marker on entry n, tapping a key now and then so that a
+    title, a page or a table that waits for one goes on to the menu. The key is one that the
+    menu ignores."""
+    deadline = time.time() + timeout
+    last_tap = time.time()
+    while time.time() < deadline:
+        if g.proc.poll() is not None:
+            raise AssertionError("worm ended (status %s) before the menu came back; it said: %s"
+                                 % (g.proc.returncode, g.output()))
+        shot = g.shot()
+        if looks.marker_at(shot, n):
+            time.sleep(0.05)
+            return g.shot()  # a second look, after the menu has surely finished drawing
+        if time.time() - last_tap > 0.7:
+            g.hold(nudge, 0.05, 0.05)
+            last_tap = time.time()
+        time.sleep(0.05)
+    g.save("timeout.png")
+    raise AssertionError("no menu with its marker on entry %d within %d s (screen kept in %s)"
+                         % (n, timeout, g.folder))
+
+
+def expect(ok, what, g=None, name="failed.png"):
+    if not ok:
+        if g is not None:
+            g.save(name)
+            what += " (screen kept in %s)" % g.folder
+            os.environ["WORM_KEEP_E2E"] = "1"
+        raise AssertionError(what)

@@ -1,0 +1,216 @@
+// What a step draws on the memory screen: the trail, the items, the score plates, the rate line.
+#include "tests/play/world.h"
+
+#include "shell/worm.h"
+#include "tests/support/harness.h"
+
+#include <string>
+
+namespace {
+
+constexpr int fx = 23, fy = 23; // field offset on the screen
+
+int at(int x, int y) { return rgb_at(screen, x + fx, y + fy); } // a field point on the screen
+
+void draw_sprite(const state &s, int sx, point p)
+{
+  masked_blit(s.sprites, s.field, sx, 0, p.x - 4, p.y - 4, 9, 9);
+}
+
+// rectfill blends in the game's drawing mode; tests paint solid.
+void paint(BITMAP *b, int x1, int y1, int x2, int y2, int rgb)
+{
+  drawing_mode(DRAW_MODE_SOLID, nullptr, 0, 0);
+  rectfill(b, x1, y1, x2, y2, makecol(rgb >> 16, (rgb >> 8) & 255, rgb & 255));
+  drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+}
+
+TEST_F(play_test, SetupShowsBackgroundAndItemsButNoWorm)
+{
+  clear_bitmap(screen);
+  start(2);
+  const int rgb[] = {good_rgb, good_rgb, good_rgb, bad_rgb, bad_rgb, wobble_rgb, wobble_rgb};
+  // What lies on top at a field point: the last item drawn over it, else the background.
+  auto top = [&](int x, int y) {
+    for (int m = item_count - 1; m >= 0; m--)
+      if (std::abs(s.item[m].x - x) <= 16 && std::abs(s.item[m].y - y) <= 16 &&
+          !(x == s.item[m].x - 16 && y == s.item[m].y - 16))
+        return rgb[m];
+    return board_rgb(x + fx, y + fy);
+  };
+  for (int m = 0; m < item_count; m++)
+    EXPECT_EQ(at(s.item[m].x, s.item[m].y), top(s.item[m].x, s.item[m].y)) << "item " << m;
+  EXPECT_EQ(at(297, 430), top(297, 430)) << "player 1 is drawn before the first tick";
+  EXPECT_EQ(at(297, 4), top(297, 4)) << "player 2 is drawn before the first tick";
+  EXPECT_EQ(rgb_at(screen, 5, 5), board_rgb(5, 5));
+  EXPECT_EQ(rgb_at(screen, 635, 475), board_rgb(635, 475));
+}
+
+TEST_F(play_test, FirstStepDrawsTheHeadAndNothingElseOnTheField)
+{
+  start(1);
+  items_away();
+  blit(board, screen, 0, 0, 0, 0, 640, 480);
+  tick();
+  for (int y = 0; y < 434; y++)
+    for (int x = 0; x < 594; x++) {
+      bool head = x >= 293 && x <= 301 && y >= 418 && y <= 426;
+      bool items = x >= 544 && x <= 576 && y >= 24 && y <= 56;
+      int want = head && !(x == 293 && y == 418) ? worm1_rgb : board_rgb(x + fx, y + fy);
+      if (!items) {
+        ASSERT_EQ(at(x, y), want) << "field point (" << x << ", " << y << ")";
+      }
+    }
+  EXPECT_EQ(at(560, 40), wobble_rgb) << "the items are drawn over the field";
+}
+
+TEST_F(play_test, StepErasesTheOldestPointAndMendsTheTail)
+{
+  start(1);
+  items_away();
+  // A full ring heading east, points 100, 108 .. 172 on row 200, the oldest in the last slot,
+  // so that the tail to mend is point 0.
+  put(0, 172, 200, 0);
+  s.worm[0].len = 10;
+  for (int k = 0; k < 10; k++)
+    s.trail[0][(k + 9) % 10] = {100 + 8 * k, 200};
+  s.slot[0] = 9;
+  for (int k = 0; k < 10; k++)
+    draw_sprite(s, 102, s.trail[0][k]);
+  tick();
+
+  struct {
+    int x, y, rgb;
+    const char *what;
+  } cases[] = {
+      {96, 196, board_rgb(96 + fx, 196 + fy), "erased corner"},
+      {100, 200, board_rgb(100 + fx, 200 + fy), "erased centre"},
+      {103, 204, board_rgb(103 + fx, 204 + fy), "erased edge"},
+      {104, 200, worm1_rgb, "tail repair over the erased square"},
+      {104, 196, board_rgb(104 + fx, 196 + fy), "the tail's masked corner"},
+      {180, 200, worm1_rgb, "new head"},
+      {184, 204, worm1_rgb, "new head's far corner"},
+      {185, 200, board_rgb(185 + fx, 200 + fy), "beside the head"},
+      {140, 200, worm1_rgb, "body"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(at(c.x, c.y), c.rgb) << c.what << " at (" << c.x << ", " << c.y << ")";
+  EXPECT_TRUE(s.trail[0][9].x == 180 && s.trail[0][9].y == 200);
+  EXPECT_EQ(s.slot[0], 0);
+}
+
+TEST_F(play_test, PickupErasesTheItemAndRedrawsOnlyTheEatersTrail)
+{
+  start(2);
+  items_away();
+  put(0, 124, 200, 0);
+  s.worm[0].len = 5, s.slot[0] = 4;
+  for (int k = 0; k < 4; k++)
+    s.trail[0][k] = {100 + 8 * k, 200};
+  put(1, 400, 300, 0);
+  s.trail[1][0] = {140, 222}; // player 2's point inside the item's square
+  s.item[0].x = 130, s.item[0].y = 210;
+  for (int k = 0; k < 4; k++)
+    draw_sprite(s, 102, s.trail[0][k]);
+  draw_sprite(s, 112, s.trail[1][0]);
+  masked_blit(s.sprites, s.field, 122, 0, 130 - 16, 210 - 16, 33, 33);
+
+  worm_step(s, 0);
+  ASSERT_EQ(s.worm[0].score, 8);
+  ASSERT_FALSE(std::abs(s.item[0].x - 140) <= 20 && std::abs(s.item[0].y - 222) <= 20)
+      << "the new place landed on the square this test looks at";
+  struct {
+    int x, y, rgb;
+    const char *what;
+  } cases[] = {
+      {140, 222, board_rgb(140 + fx, 222 + fy), "player 2's point under the item"},
+      {145, 225, board_rgb(145 + fx, 225 + fy), "the item's old square"},
+      {116, 203, worm1_rgb, "player 1's trail redrawn"},
+      {132, 200, worm1_rgb, "player 1's head"},
+      {s.item[0].x, s.item[0].y, good_rgb, "the item at its new place"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(at(c.x, c.y), c.rgb) << c.what << " at (" << c.x << ", " << c.y << ")";
+}
+
+TEST_F(play_test, ScorePlateIsRedrawnWhenTheScoreChanges)
+{
+  struct {
+    int players, i, before, m;
+    std::string shown;
+  } cases[] = {
+      {1, 0, 0, 3, "-7"}, {1, 0, 1226, 0, "1234"}, {2, 1, 0, 0, "8"}, {2, 1, -3, 4, "-10"},
+  };
+  const int marker = 0x305070;
+  for (const auto &c : cases) {
+    start(c.players);
+    items_away();
+    put(0, 100, 200, 0);
+    if (c.players == 2)
+      put(1, 400, 300, 0);
+    paint(screen, 0, 0, 639, 34, marker);
+    tick();
+    EXPECT_EQ(rgb_at(screen, 20, 10), marker) << "a plate was drawn before any score";
+    EXPECT_EQ(rgb_at(screen, 600, 10), marker) << "a plate was drawn before any score";
+
+    int hx = s.worm[c.i].x + 8, hy = s.worm[c.i].y;
+    s.worm[c.i].score = c.before;
+    s.item[c.m].x = hx, s.item[c.m].y = hy;
+    tick();
+    int x0 = 565 * c.i;
+    std::string what = "player " + std::to_string(c.i + 1) + " showing " + c.shown;
+    EXPECT_EQ(glyphs_at(screen, x0 + 5, 30, int(c.shown.size())), glyphs_of(c.shown)) << what;
+    EXPECT_EQ(rgb_at(screen, x0 + 2, 2), board_rgb(x0 + 2, 2)) << what;
+    EXPECT_EQ(rgb_at(screen, x0 + 2, 29), board_rgb(x0 + 2, 29)) << what;
+    EXPECT_EQ(rgb_at(screen, x0 + 2, 30), marker) << what << ": the copy went below the plate";
+    int n = int(c.shown.size());
+    int beside = c.i ? x0 - 1 : n < 4 ? x0 + 75 : x0 + 5 + 20 * n + 10;
+    EXPECT_EQ(rgb_at(screen, beside, 10), marker) << what << ": the copy went past the plate";
+    int other = 565 * (1 - c.i) + 20;
+    EXPECT_EQ(rgb_at(screen, other, 10), marker) << what << ": the other plate was drawn";
+    release_game(s);
+  }
+}
+
+TEST_F(play_test, RateLineShowsFpsAndTheLastWormsLength)
+{
+  struct {
+    int players, fps, len2;
+    std::string text;
+  } cases[] = {
+      {1, 28, 0, "28 fps, 2 length"}, {2, 57, 6, "57 fps, 7 length"}, {1, 0, 0, "0 fps, 2 length"},
+  };
+  const int red = 0xff0000;
+  for (const auto &c : cases) {
+    start(c.players);
+    items_away();
+    if (c.players == 2)
+      s.worm[1].len = c.len2, s.slot[1] = c.len2 - 1;
+    paint(screen, 0, 465, 639, 479, 0x00ff00);
+    fps = c.fps;
+    int before = counter;
+    tick();
+    EXPECT_EQ(counter - before, c.players) << "one count per worm step";
+
+    // The same text drawn on a bitmap of its own, in red on the opaque black of the default.
+    int w = text_length(font, c.text.c_str()), h = text_height(font);
+    BITMAP *want = create_bitmap(w, h);
+    clear_to_color(want, makecol(0, 0, 255));
+    textout_ex(want, font, c.text.c_str(), 0, 0, makecol(255, 0, 0), 0);
+    int reds = 0;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        int got = rgb_at(screen, x, 470 + y);
+        ASSERT_EQ(got, rgb_at(want, x, y)) << c.text << " at (" << x << ", " << y << ")";
+        ASSERT_TRUE(got == red || got == 0) << c.text << " at (" << x << ", " << y << ")";
+        reds += got == red;
+      }
+    destroy_bitmap(want);
+    EXPECT_GT(reds, 0);
+    EXPECT_EQ(rgb_at(screen, w + 2, 472), 0x00ff00) << "the line reaches past its text";
+    EXPECT_EQ(rgb_at(screen, 3, 469), 0x00ff00) << "the line starts above its row";
+    release_game(s);
+  }
+}
+
+} // namespace

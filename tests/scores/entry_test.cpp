@@ -1,0 +1,235 @@
+#include "scores/scores.h"
+#include "shell/sound.h"
+#include "shell/worm.h"
+#include "tests/scores/folder.h"
+#include "tests/support/harness.h"
+#include "tests/text/drawn.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+
+namespace {
+
+// A table written out row by row: {score, name}.
+struct named {
+  std::int32_t score;
+  const char *name;
+};
+hstable tbl(std::initializer_list<named> rows)
+{
+  hstable t = fresh_table();
+  int i = 0;
+  for (const named &r : rows) {
+    t.row[i].score = r.score;
+    set_name(t.row[i++], r.name);
+  }
+  return t;
+}
+
+const hstable ladder = tbl({{900, "n0"}, {800, "n1"}, {700, "n2"}, {600, "n3"}, {500, "n4"},
+                            {400, "n5"}, {300, "n6"}, {200, "n7"}, {100, "n8"}, {50, "n9"}});
+
+// A short sample of our own, so that the sound case does not hang on the game's data files.
+std::string tiny_wav()
+{
+  auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  std::string pcm(64, '\x80');
+  return "RIFF" + u32(36 + 64) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(8000) + u16(1) +
+         u16(8) + "data" + u32(64) + pcm;
+}
+
+// A scratch folder holding the hiscores of a case and the score-entry sound, worked in for the
+// length of the case.
+struct entry_room {
+  scratch dir;
+  inside in{dir.path};
+  explicit entry_room(bool with_sound = true)
+  {
+    fresh_world();
+    forget_table();
+    if (with_sound) {
+      std::filesystem::create_directory("sound");
+      spill("sound/hs.wav", tiny_wav());
+    }
+  }
+};
+
+const std::vector<int> ann = {key_gap, press(KEY_A, 'a'), press(KEY_N, 'n'), press(KEY_N, 'n'),
+                              press(KEY_ENTER, 13)};
+
+TEST(ScoreEntry, FindsTheRowAndRewritesTheFile)
+{
+  struct {
+    const char *what;
+    std::string before;     // the file's bytes; empty for no file
+    int score;
+    int volume;
+    std::int8_t row;
+    hstable after;          // the table the file holds afterwards
+  } cases[] = {
+      {"fresh table, 0", table_bytes(fresh_table()), 0, 250, 10, fresh_table()},
+      {"fresh table, 5", table_bytes(fresh_table()), 5, 250, 0,
+       tbl({{5, "ann"}, {0, "the"}, {0, "very"}, {0, "very"}, {0, "very"}, {0, "very"}, {0, "very"},
+            {0, "very"}, {0, "very"}, {0, "best"}})},
+      {"no file, 5", "", 5, 250, 0,
+       tbl({{5, "ann"}, {0, "the"}, {0, "very"}, {0, "very"}, {0, "very"}, {0, "very"}, {0, "very"},
+            {0, "very"}, {0, "very"}, {0, "best"}})},
+      {"no file, -3", "", -3, 250, 10, fresh_table()},
+      {"higher than all", table_bytes(ladder), 901, 250, 0,
+       tbl({{901, "ann"}, {900, "n0"}, {800, "n1"}, {700, "n2"}, {600, "n3"}, {500, "n4"}, {400, "n5"},
+            {300, "n6"}, {200, "n7"}, {100, "n8"}})},
+      {"between rows 8 and 9", table_bytes(ladder), 99, 250, 9,
+       tbl({{900, "n0"}, {800, "n1"}, {700, "n2"}, {600, "n3"}, {500, "n4"}, {400, "n5"}, {300, "n6"},
+            {200, "n7"}, {100, "n8"}, {99, "ann"}})},
+      {"equal to row 3", table_bytes(ladder), 600, 250, 4,
+       tbl({{900, "n0"}, {800, "n1"}, {700, "n2"}, {600, "n3"}, {600, "ann"}, {500, "n4"}, {400, "n5"},
+            {300, "n6"}, {200, "n7"}, {100, "n8"}})},
+      {"equal to row 9", table_bytes(ladder), 50, 250, 10, ladder},
+      {"negative scores",
+       table_bytes(tbl({{-1, "a"}, {-1, "b"}, {-2, "c"}, {-2, "d"}, {-3, "e"}, {-3, "f"}, {-4, "g"},
+                        {-4, "h"}, {-5, "i"}, {-6, "j"}})),
+       -5, 250, 9,
+       tbl({{-1, "a"}, {-1, "b"}, {-2, "c"}, {-2, "d"}, {-3, "e"}, {-3, "f"}, {-4, "g"}, {-4, "h"},
+            {-5, "i"}, {-5, "ann"}})},
+      {"volume 0", table_bytes(ladder), 650, 0, 3,
+       tbl({{900, "n0"}, {800, "n1"}, {700, "n2"}, {650, "ann"}, {600, "n3"}, {500, "n4"}, {400, "n5"},
+            {300, "n6"}, {200, "n7"}, {100, "n8"}})},
+      {"scores 10 and 26", table_bytes(tbl({{26, "x"}, {10, "y"}, {10, "z"}})), 11, 250, 1,
+       tbl({{26, "x"}, {11, "ann"}, {10, "y"}, {10, "z"}, {0, "very"}, {0, "very"}, {0, "very"},
+            {0, "very"}, {0, "very"}, {0, "best"}})},
+      {"leading word not 0, no entry", "\x01\x02\x03\x04" + table_bytes(ladder).substr(4), 3, 250, 10, ladder},
+      {"bytes after row 9", table_bytes(ladder) + "more\n", 1, 250, 10, ladder},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    entry_room room;
+    if (!c.before.empty())
+      spill("hiscores", c.before);
+    volume = static_cast<std::uint8_t>(c.volume);
+    const bool enters = c.row < 10;
+    script_keys(enters ? ann : std::vector<int>{});
+    testing::internal::CaptureStderr();
+    std::int8_t row = checkscore(c.score);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(keys_left(), 0u) << "the name was not asked for";
+    EXPECT_EQ(slurp("hiscores"), table_bytes(c.after));
+    if (enters && c.volume) {
+      ASSERT_EQ(sounds_heard.size(), 1u);
+      const heard &h = sounds_heard[0];
+      EXPECT_NE(h.s, nullptr);
+      EXPECT_EQ(h.vol, c.volume);
+      EXPECT_EQ(h.pan, 127);
+      EXPECT_EQ(h.freq, 1000);
+      EXPECT_FALSE(h.loop);
+      EXPECT_FALSE(h.adjust);
+    } else {
+      EXPECT_TRUE(sounds_heard.empty());
+    }
+  }
+}
+
+TEST(ScoreEntry, NameEntryIsShownWithItsPrompt)
+{
+  entry_room room;
+  coded_font font;
+  use_known_board();
+  script_keys({key_gap, press(KEY_Z, 'Z'), press(KEY_O, 'o'), press(KEY_ENTER, 13)});
+  EXPECT_EQ(checkscore(7), 0);
+  EXPECT_EQ(glyphs_at(screen, 170, 210, 15), glyphs_of("enter your name"));
+  EXPECT_EQ(glyphs_at(screen, 300, 240, 2), glyphs_of("Zo"));
+  EXPECT_EQ(read_table("hiscores").table.row[0].name, std::string("Zo\n"));
+}
+
+TEST(ScoreEntry, WithoutItsSoundStillEnters)
+{
+  entry_room room(false);
+  script_keys(ann);
+  EXPECT_EQ(checkscore(5), 0);
+  EXPECT_TRUE(sounds_heard.empty());
+  EXPECT_EQ(read_table("hiscores").table.row[0].score, 5);
+}
+
+TEST(ScoreEntry, DamagedFileIsMendedAndSaid)
+{
+  entry_room room;
+  spill("hiscores", table_bytes(ladder).substr(0, 36)); // rows 0..3 whole, row 4 cut short
+  script_keys({});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(checkscore(-9), 10);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "worm: hiscores is damaged; what could not be read is taken from the default table\n");
+  EXPECT_EQ(slurp("hiscores"),
+            table_bytes(tbl({{900, "n0"}, {800, "n1"}, {700, "n2"}, {600, "n3"}, {0, "very"}, {0, "very"},
+                             {0, "very"}, {0, "very"}, {0, "best"}, {0, "wormer"}})));
+}
+
+// The row line show_hs draws for row i, read off the screen.
+std::vector<int> shown_row(int i) { return glyphs_at(screen, 105, 105 + 30 * i, 24); }
+
+TEST(ScoreEntry, UnsavedScoresLiveOnForTheRun)
+{
+  entry_room room;
+  coded_font font;
+  use_known_board();
+  spill("hiscores", table_bytes(ladder));
+
+  // The disk is full: the save fails, the old file stays, and the table screen shows the new row.
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tight = old;
+  tight.rlim_cur = 20;
+  auto was = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &tight);
+  script_keys(ann);
+  std::int8_t row = 10;
+  std::string said = stderr_of([&] { row = checkscore(750); });
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, was);
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(said, "worm: cannot save the high scores to hiscores: File too large\n");
+  EXPECT_EQ(slurp("hiscores"), table_bytes(ladder));
+
+  const hstable kept = tbl({{900, "n0"}, {800, "n1"}, {750, "ann"}, {700, "n2"}, {600, "n3"}, {500, "n4"},
+                            {400, "n5"}, {300, "n6"}, {200, "n7"}, {100, "n8"}});
+  script_keys({key_gap, press(KEY_SPACE, ' ')});
+  show_hs(row);
+  for (int i = 0; i < hsrows; i++)
+    EXPECT_EQ(shown_row(i), glyphs_of(rowline(i, kept.row[i]))) << "row " << i;
+
+  // The next game's score builds on the kept table, and a save that works writes both.
+  script_keys({key_gap, press(KEY_B, 'b'), press(KEY_ENTER, 13)});
+  EXPECT_EQ(checkscore(1000), 0);
+  EXPECT_EQ(slurp("hiscores"),
+            table_bytes(tbl({{1000, "b"}, {900, "n0"}, {800, "n1"}, {750, "ann"}, {700, "n2"}, {600, "n3"},
+                             {500, "n4"}, {400, "n5"}, {300, "n6"}, {200, "n7"}})));
+}
+
+TEST(ScoreEntry, UnreadableFileIsLeftAlone)
+{
+  entry_room room;
+  coded_font font;
+  use_known_board();
+  std::filesystem::create_directory("hiscores");
+  spill("hiscores/keep", "kept");
+  script_keys(ann);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(checkscore(5), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "worm: cannot read the high scores in hiscores: Is a directory; new scores are kept for this run only\n");
+  EXPECT_EQ(slurp("hiscores/keep"), "kept");
+  script_keys({key_gap, press(KEY_SPACE, ' ')});
+  show_hs(0);
+  hsrow first{};
+  first.score = 5;
+  set_name(first, "ann");
+  EXPECT_EQ(shown_row(0), glyphs_of(rowline(0, first)));
+  EXPECT_EQ(shown_row(1), glyphs_of(rowline(1, fresh_table().row[0])));
+}
+
+} // namespace

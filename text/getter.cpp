@@ -1,0 +1,44 @@
+#include "shell/worm.h"
+#include "text/text.h"
+
+#include <cstring>
+
+// Name entry: the typed text stays centred under the prompt; Enter ends it, and so does any key
+// once the buffer is full. Leaves the text, a newline and a zero byte in buf.
+void getter(const char *prompt, int length, char *buf, int size)
+{
+  if (size < 2) {
+    if (size == 1)
+      buf[0] = 0;
+    return;
+  }
+  std::memset(buf, 0, size);
+  int count = 0, offset = 0;
+  const int w = board ? board->w : screen->w, h = board ? board->h : screen->h;
+  if (board)
+    blit(board, screen, 0, 0, 0, 0, w, h);
+  discard_keys();
+  writer(prompt, screen, w / 2 - 10 * length, h / 2 - 30);
+
+  for (;;) {
+    int k = readkey();
+    int scan = k >> 8, c = k & 0xff;
+    if (scan == KEY_ENTER || scan == KEY_ENTER_PAD || count >= size - 2)
+      break;
+    if (scan == KEY_BACKSPACE) {
+      if (count > 0) {
+        buf[--count] = 0;
+        offset -= 10;
+      }
+    } else if (scan != KEY_LEFT && scan != KEY_RIGHT && c != 0 && c != '\n') {
+      // Keys without a character, and newlines, would break the name's line in the file.
+      buf[count++] = static_cast<char>(c);
+      offset += 10;
+    }
+    if (board)
+      blit(board, screen, 0, h / 2 - 30, 0, h / 2 - 30, w, 30);
+    writer(buf, screen, w / 2 - offset, h / 2);
+  }
+  buf[count] = '\n';
+  buf[count + 1] = 0;
+}
