@@ -7,6 +7,7 @@ short to catch with a screenshot, so the game runs under gdb, which holds it at 
 mode the library's own threads keep running and finish sending the last picture to the X server."""
 
 import os
+import shutil
 import sys
 import time
 import unittest
@@ -48,6 +49,7 @@ def damage(folder):
 
 class Farewell(unittest.TestCase):
     def test_exit_leaves_a_black_screen_and_status_0(self):
+        self.assertIsNotNone(shutil.which("gdb"), "this test holds the game in gdb: install gdb")
         board = tp.prepared_board(GAME)
         field = [(x, y) for x in (30, 60, 580, 610) for y in range(40, 450, 30)]
         with Game(GAME, start=False, setup=hold_at_exit) as g:
