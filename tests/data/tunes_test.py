@@ -12,6 +12,8 @@ CFG = '/etc/timidity/freepats.cfg'
 
 
 def patches():
+    if not os.path.exists(CFG):
+        sys.exit(f'FAIL {CFG} is missing: install freepats (tools/install.sh test)')
     tones, drums, section = set(), set(), None
     with open(CFG) as f:
         for line in f:

@@ -10,6 +10,7 @@ screenshots and waits. Use it as a context manager:
         assert g.finish() == 0
 """
 
+import ctypes
 import os
 import shutil
 import signal
@@ -20,6 +21,14 @@ import time
 from io import BytesIO
 
 from PIL import Image
+
+_libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    """Runs in a child before exec: it is killed when the test script dies, even by a timeout."""
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def game_dir_from_args():
@@ -55,7 +64,8 @@ class Game:
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_die_with_parent)
         os.close(w)
         number = b""
         deadline = time.time() + 20
@@ -79,7 +89,8 @@ class Game:
     def start(self, program="./worm"):
         self.logfile = open(self.log, "wb")
         self.proc = subprocess.Popen([program], cwd=self.dir, env=self.env(),
-                                     stdout=self.logfile, stderr=subprocess.STDOUT)
+                                     stdout=self.logfile, stderr=subprocess.STDOUT,
+                                     preexec_fn=_die_with_parent)
         self.started = time.time()
 
     def output(self):
@@ -161,7 +172,7 @@ class Game:
             if p is not None and p.poll() is None:
                 p.send_signal(signal.SIGTERM)
                 try:
-                    p.wait(5)
+                    p.wait(3)
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()

@@ -7,6 +7,7 @@ short to catch with a screenshot, so the game runs under gdb, which holds it at 
 mode the library's own threads keep running and finish sending the last picture to the X server."""
 
 import os
+import shutil
 import sys
 import time
 import unittest
@@ -34,8 +35,21 @@ def hold_at_exit(folder):
     os.chmod(path, 0o755)
 
 
+def damage(folder):
+    """Spoils every file that only the title and the farewell read."""
+    spoilt = (("graphics/kelpo.pcx", b"\x0a\x05\x01\x08" + bytes(range(256)) * 2),
+              ("graphics/logo2.pcx", b""),
+              ("graphics/boards.pcx", bytes(range(7, 250)) * 20),
+              ("sound/fanfar.mid", b"MThd\x00\x00\x00\x06garbage"),
+              ("sound/mm.wav", b"RIFF\xff\xff\xff\xffWAVEfmt " + bytes(64)))
+    for name, data in spoilt:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
 class Farewell(unittest.TestCase):
     def test_exit_leaves_a_black_screen_and_status_0(self):
+        self.assertIsNotNone(shutil.which("gdb"), "this test holds the game in gdb: install gdb")
         board = tp.prepared_board(GAME)
         field = [(x, y) for x in (30, 60, 580, 610) for y in range(40, 450, 30)]
         with Game(GAME, start=False, setup=hold_at_exit) as g:
@@ -60,6 +74,20 @@ class Farewell(unittest.TestCase):
                 shot.save(os.path.join(g.folder, "last.png"))
             self.assertIsNone(lit, "pixels still lit at the end: %s" % (lit,))
             os.remove(held)
+            self.assertEqual(g.finish(), 0)
+
+    def test_damaged_title_and_farewell_files_change_nothing_else(self):
+        board = tp.prepared_board(GAME)
+        field = [(x, y) for x in (30, 60, 580, 610) for y in range(40, 450, 30)]
+        with Game(GAME, setup=damage) as g:
+            time.sleep(1.0)  # the zoom runs, whatever it shows
+            g.hold("space")
+            g.wait_until(lambda p: not tp.differs(p, board, field), 30, "the tinted menu")
+            g.hold("Up")
+            g.hold("Return")
+            deadline = time.time() + 20
+            while g.running() and time.time() < deadline:
+                g.hold("space", 0.1, 0.4)
             self.assertEqual(g.finish(), 0)
 
 

@@ -96,20 +96,35 @@ def sample_pitch(path):
     return dominant(a, w.getframerate()), w.getnframes() / w.getframerate()
 
 
+class Captured:
+    """A scratch folder with the ALSA file sink, and the game's output captured into it."""
+
+    def __enter__(self):
+        self.scratch = tempfile.mkdtemp(prefix="worm-sound-")
+        out = os.path.join(self.scratch, "out.wav")
+        conf = os.path.join(self.scratch, "asound.conf")
+        with open(conf, "w") as f:
+            f.write(ASOUND % out)
+        self.env = {"ALSA_CONFIG_PATH": "/usr/share/alsa/alsa.conf:" + conf}
+        self.cap = Capture(out)
+        return self
+
+    def __exit__(self, *_):
+        if os.environ.get("WORM_KEEP_E2E"):
+            print("kept", self.scratch)
+        else:
+            shutil.rmtree(self.scratch, ignore_errors=True)
+        return False
+
+
 class Sound(unittest.TestCase):
     def test_music_clicks_and_silence(self):
         board = tp.prepared_board(GAME)
         field = [(x, y) for x in (30, 60, 580, 610) for y in range(40, 450, 30)]
         click_hz, click_secs = sample_pitch(os.path.join(GAME, "sound/mm2.wav"))
-        scratch = tempfile.mkdtemp(prefix="worm-sound-")
-        try:
-            out = os.path.join(scratch, "out.wav")
-            conf = os.path.join(scratch, "asound.conf")
-            with open(conf, "w") as f:
-                f.write(ASOUND % out)
-            env = {"ALSA_CONFIG_PATH": "/usr/share/alsa/alsa.conf:" + conf}
-            cap = Capture(out)
-            with Game(GAME, config=CONFIG, env=env) as g:
+        with Captured() as c:
+            cap = c.cap
+            with Game(GAME, config=CONFIG, env=c.env) as g:
                 def key(name, after=0.25):
                     g.hold(name, 0.1, after)
 
@@ -183,11 +198,31 @@ class Sound(unittest.TestCase):
                 a = cap.samples(*span)
                 self.assertGreater(len(a), rate // 2, name + ": nothing captured")
                 self.assertLess(float(np.abs(a).max()), 1e-3, name + " must be silent")
-        finally:
-            if os.environ.get("WORM_KEEP_E2E"):
-                print("kept", scratch)
-            else:
-                shutil.rmtree(scratch, ignore_errors=True)
+
+    def test_farewell_whistle_is_heard(self):
+        board = tp.prepared_board(GAME)
+        field = [(x, y) for x in (30, 60, 580, 610) for y in range(40, 450, 30)]
+        with Captured() as c:
+            with Game(GAME, config=CONFIG, env=c.env) as g:
+                g.wait_until(lambda p: p.getbbox() is not None, 30, "the title")
+                g.hold("space")
+                g.wait_until(lambda p: not tp.differs(p, board, field), 30, "the menu")
+                for k in ["Down"] * 5 + ["Left"] + ["Up"] * 6:
+                    g.hold(k, 0.1, 0.2)  # music off, then round to "exit"
+                g.hold("Return", 0.1, 1.0)
+                page = [c.cap.now()]     # the contact page, in silence
+                time.sleep(0.5)
+                page.append(c.cap.now())
+                deadline = time.time() + 20
+                while g.running() and time.time() < deadline:
+                    g.hold("space", 0.1, 0.4)
+                self.assertEqual(g.finish(), 0)
+                shrink = [page[1], c.cap.now()]
+            quiet = float(np.abs(c.cap.samples(*page)).max())
+            whistle = float(np.abs(c.cap.samples(*shrink)).max())
+            print("contact page peak %.4f, shrink peak %.4f" % (quiet, whistle))
+            self.assertLess(quiet, 1e-3, "the contact page is shown in silence with the music off")
+            self.assertGreater(whistle, 0.02, "the whistle sounds during the shrink")
 
 
 if __name__ == "__main__":

@@ -499,4 +499,26 @@ TEST_F(play_test, ScriptedGameTurnsAndRunsIntoTheLeftWall)
   EXPECT_EQ(s.worm[0].len, 10);
 }
 
+TEST(Timers, CallbacksCountAndTheWaitMergesTicks)
+{
+  struct {
+    int block_before, block_after; // what one blocker() call does to the flag
+  } raise[] = {{0, 1}, {1, 2}, {255, 0}};
+  for (const auto &c : raise) {
+    block = static_cast<std::uint8_t>(c.block_before);
+    blocker();
+    EXPECT_EQ(block.load(), c.block_after) << "from " << c.block_before;
+  }
+
+  block = 3; // three ticks came during a slow step: one wait takes them all
+  wait_tick();
+  EXPECT_EQ(block.load(), 0);
+
+  counter = 57;
+  fps = 12;
+  fpscount();
+  EXPECT_EQ(fps.load(), 57);
+  EXPECT_EQ(counter.load(), 0);
+}
+
 } // namespace

@@ -202,6 +202,17 @@ def bgm():
                 t = t0 + e * eighth
                 if name == 'C':
                     s.note(ch_drum, t, 60, 51, 60 if e % 2 else 72)  # ride
+                elif name == 'B':
+                    # Lighter: hats on the beats, a tambourine on two and four, and an
+                    # open hat lifting every other bar.
+                    if e % 2 == 0:
+                        s.note(ch_drum, t, 60, 42, 62)
+                    if e in (2, 6):
+                        s.note(ch_drum, t, 60, 54, 46)
+                    if e == 7 and bar % 2:
+                        s.note(ch_drum, t, 90, 46, 58)
+                elif name == 'A2' and e == 7 and bar % 2 == 0:
+                    s.note(ch_drum, t, 90, 46, 56)  # open hat
                 else:
                     s.note(ch_drum, t, 60, 42, 50 if e % 2 else 66)  # closed hat
             for beat in (0, 2):

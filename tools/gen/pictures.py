@@ -74,16 +74,11 @@ def bricks(img, x0, y0, x1, y1, seed, vertical=False):
                     if py >= h or px >= w:
                         continue
                     c = rgb('stone') * (1 + shade + (n[py, px] - 0.5) * 0.25 + (g[py, px] - 0.5) * 0.08)
-                    first_u, last_u = u == s0 and pos >= 0, u == s1 - 1
-                    first_v, last_v = v == a, v == b - 1
-                    lo_side = first_v if not vertical else first_v
-                    if (first_v if not vertical else first_v) or (first_u and not vertical):
+                    # Lit on the block's first row and column, shaded on its last.
+                    if v == a or (u == s0 and pos >= 0):
                         c = rgb('stone_hi') * (1 + shade * 0.5)
-                    if vertical and first_u:
-                        c = rgb('stone_hi') * (1 + shade * 0.5)
-                    if last_v or last_u:
+                    if v == b - 1 or u == s1 - 1:
                         c = rgb('stone_lo')
-                    del lo_side
                     region[py, px] = c
             pos += length
     img[y0:y1, x0:x1] = region
@@ -103,7 +98,6 @@ def board():
     img = np.zeros((H, W, 3))
     img[FY:FY + FH, FX:FX + FW] = floor(FW, FH)
     # Walls: top and bottom run the full width, the sides fill in between.
-    top = np.zeros((FY, W, 3))
     img_top = np.zeros((FY, W, 3))
     bricks(img_top, 0, 0, W, FY, 21)
     img[0:FY] = img_top
@@ -116,7 +110,6 @@ def board():
     side = np.zeros((FH, W - FX - FW, 3))
     bricks(side, 0, 0, W - FX - FW, FH, 24, vertical=True)
     img[FY:FY + FH, FX + FW:W] = side
-    del top
     # The wall's inner lip: a dark line and a soft shadow falling onto the field.
     x, y = fine_grid(W, H)
     inside = (x >= FX) & (x < FX + FW) & (y >= FY) & (y < FY + FH)
