@@ -82,11 +82,11 @@ void music_on()
     play_midi(komp, 1);
 }
 
+// Stops whatever tune is playing.
 void music_off()
 {
   music = 0;
-  if (komp)
-    stop_midi();
+  stop_midi();
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+"""The menu with its marker picture, its click and the music damaged: the game still starts, a
+plain white frame stands in for the marker and moves with the keys, and exit gives status 0."""
+
+import os
+import time
+
+from drive import Game, game_dir_from_args
+from menu_look import ENTRIES, Looks, expect
+
+game = game_dir_from_args()
+looks = Looks(game)
+WHITE = (255, 255, 255)
+
+
+def spoil(d):
+    for name in ("graphics/select.pcx", "sound/mm2.wav", "sound/bgm.mid"):
+        with open(os.path.join(d, name), "wb") as f:
+            f.write(b"not what it should be")
+
+
+def frame_at(shot, n):
+    """The stand-in marker: a 440 x 50 white frame at entry n's marker place."""
+    x0, y0 = (640 - 440) // 2, 40 * n + 55
+    corners = [(x0, y0), (x0 + 439, y0), (x0, y0 + 49), (x0 + 439, y0 + 49), (x0 + 1, y0 + 25)]
+    return all(shot.getpixel(p) == WHITE for p in corners)
+
+
+def frame_entry(shot):
+    found = [n for n in range(8) if frame_at(shot, n)]
+    return found[0] if len(found) == 1 else None
+
+
+with Game(game, setup=spoil) as g:
+    deadline = time.time() + 40
+    while frame_entry(g.shot()) != 0:
+        expect(time.time() < deadline and g.running(), "the menu with a plain frame on entry 0",
+               g, "noframe.png")
+        g.hold("Escape", 0.05, 0.5)
+    shot = g.shot()
+    expect(all(looks.shows(shot, t, x, 100 + 40 * i) for i, (t, x) in enumerate(ENTRIES)),
+           "every entry shows inside and around the frame", g, "entries.png")
+    for key, n in [("Down", 1), ("Down", 2), ("Up", 1), ("Up", 0), ("Up", 7)]:
+        g.hold(key)
+        g.wait_until(lambda p: frame_entry(p) == n, 5, "the frame on entry %d" % n)
+    g.hold("Return")
+    deadline = time.time() + 40
+    while g.running() and time.time() < deadline:
+        time.sleep(1.0)
+        if g.running():
+            g.hold("space", 0.05, 0.0)
+    status = g.finish(5)
+    expect(status == 0, "exit gives status 0, not %s; it said: %s" % (status, g.output()))
+print("damaged marker, click and music: a plain frame moves with the keys, exit gives 0")
