@@ -112,6 +112,14 @@ TEST(Writer, EmptyTextAndMissingStripDrawNothing)
   fnt = nullptr;
   writer("abc", screen, 100, 200);
   fnt = saved;
+  {
+    // A character mapped to a cell past the strip's right edge: the blit is clipped to nothing.
+    std::string line = std::string(pad36) + std::string(64, '.') + "!";
+    with_map m(line.c_str());
+    coded_strip strip;
+    ASSERT_EQ(glyph('!'), 100);
+    writer("!", screen, 100, 200);
+  }
   for (int x = 90; x < 200; x += 3)
     for (int y = 160; y < 210; y += 3)
       ASSERT_EQ(rgb_at(screen, x, y), 0x010203);
