@@ -4,6 +4,7 @@ with the new row marked, the table again from the menu, and the file left on dis
 
 import os
 import subprocess
+import time
 
 from PIL import ImageChops
 
@@ -65,6 +66,8 @@ with Game(game, start=False) as g:
     expect(hiscores(g) == table_bytes(rows),
            "the new row on top, the old rows 0 to 8 below it and the last gone, not %r"
            % hiscores(g))
+    time.sleep(0.7)
+    expect(table_shows(looks, g.shot(), rows), "the table stays until a key", g, "gone.png")
     g.hold("space")
     g.wait_until(lambda p: looks.menu_shows(p, 0, 3, 1, 10), 10, "the menu after the table")
 
@@ -76,6 +79,8 @@ with Game(game, start=False) as g:
     again = g.wait_until(lambda p: table_shows(looks, p, rows), 10, "the table from the menu")
     expect(ImageChops.difference(again, table).getbbox() is None,
            "the table from the menu differs from the one after the game", g, "again.png")
+    time.sleep(0.7)
+    expect(table_shows(looks, g.shot(), rows), "the table stays until a key", g, "gone.png")
     g.hold("space")
     shot = g.wait_until(lambda p: looks.marker_at(p, 3), 10, "the menu on high scores")
     expect(looks.menu_shows(shot, 3, 3, 1, 10), "the menu is back on high scores", g, "back.png")
