@@ -101,7 +101,7 @@ def escape_held(g):
     so that the game ends on its first tick with the worm at its start and a score of 0. Escape
     stays down for the body of the with-block, which waits for the screen after the game; Return,
     pressed after Escape, takes over the key repeat, so the held Escape reaches no later screen as
-    a typed key."""
+    a typed key (held for 2 s this way it typed nothing into the name)."""
     g.down("Escape")
     try:
         g.hold("Return", 0.05, 0)
