@@ -5,9 +5,12 @@
 #include "shell/worm.h"
 #include "tests/support/harness.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -556,6 +559,28 @@ TEST(Timers, CallbacksCountAndTheWaitMergesTicks)
   fpscount();
   EXPECT_EQ(fps.load(), 57);
   EXPECT_EQ(counter.load(), 0);
+}
+
+TEST(Timers, TheRaisedFlagWakesTheWait)
+{
+  block = 0;
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] {
+    wait_tick();
+    woke = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(woke) << "the wait went on with the flag down";
+  blocker(); // as the timer thread does
+  for (int k = 0; k < 5000 && !woke; k++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(woke) << "the raised flag did not wake the wait";
+  if (woke) {
+    waiter.join();
+    EXPECT_EQ(block.load(), 0);
+  } else {
+    waiter.detach(); // asleep for good: the game would hang here
+  }
 }
 
 } // namespace
