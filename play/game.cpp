@@ -33,12 +33,6 @@ void fill_items(state &s)
   }
 }
 
-void draw_item(const state &s, const entity &it)
-{
-  if (s.sprites)
-    masked_blit(s.sprites, s.field, it.sprite, 0, it.x - 16, it.y - 16, 33, 33);
-}
-
 // Reads every key that is waiting and forgets it.
 void drain_keys()
 {
@@ -94,8 +88,7 @@ void setup_game(state &s, int players, int speed, bool timed)
 
   fill_items(s);
   for (entity &it : s.item) {
-    it.x = 20 + std::rand() % 554;
-    it.y = 20 + std::rand() % 394;
+    place(it);
     draw_item(s, it);
   }
 

@@ -50,6 +50,14 @@ struct state {
 // The step (dx, dy) of direction d, 0..31.
 point velocity(int d);
 
+// A new random place for an item: x first, then y, its whole picture on the field.
+void place(entity &it);
+// An item's picture centred on it, and worm i's picture centred on p, drawn on the field.
+void draw_item(const state &s, const entity &it);
+void draw_dot(const state &s, int i, point p);
+// Copies the background back over the size x size square of the field at (x, y).
+void unveil(const state &s, int x, int y, int size);
+
 // Loads what the game needs, places worms and items and draws the field. With timed set it also
 // installs the tick and frame-rate timers, which only a program with a timer driver can do.
 void setup_game(state &s, int players, int speed, bool timed = false);

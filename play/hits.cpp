@@ -11,12 +11,6 @@ bool in_gate(int x) { return 277 < x && x <= 316; }
 
 bool near(int a, int b, int reach) { return std::abs(a - b) <= reach; }
 
-void place(entity &it)
-{
-  it.x = 20 + std::rand() % 554;
-  it.y = 20 + std::rand() % 394;
-}
-
 void gates_and_edges(state &s, int i)
 {
   entity &w = s.worm[i];
@@ -59,15 +53,12 @@ void eat(state &s, int i, entity &it)
     w.wobble = 0;
   sound(s.samples[it.dx], volume, w.x * 256 / 594, 1000, false);
 
-  if (board)
-    blit(board, s.field, it.x + 7, it.y + 7, it.x - 16, it.y - 16, 33, 33);
+  unveil(s, it.x - 16, it.y - 16, 33);
   place(it);
 
   // The erased square may have cut into this worm; the other one is left as it is.
-  if (s.sprites)
-    for (int k = 0; k < w.len; k++)
-      masked_blit(s.sprites, s.field, w.sprite, 0, s.trail[i][k].x - 4, s.trail[i][k].y - 4, 9,
-                  9);
+  for (int k = 0; k < w.len; k++)
+    draw_dot(s, i, s.trail[i][k]);
 }
 
 } // namespace
@@ -94,7 +85,6 @@ void collide(state &s, int i)
     if (near(it.x, w.x, 19) && near(it.y, w.y, 19))
       eat(s, i, it);
 
-  if (s.sprites)
-    for (const entity &it : s.item)
-      masked_blit(s.sprites, s.field, it.sprite, 0, it.x - 16, it.y - 16, 33, 33);
+  for (const entity &it : s.item)
+    draw_item(s, it);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-// A 32nd of a full turn, a little short of pi/16; the steps depend on exactly this value.
+// A 32nd of a full turn, a hair over pi/16; the steps depend on exactly this value.
 constexpr double notch = 0.196349540849375;
 
 void aim(state &s, int i)
@@ -58,12 +58,6 @@ void steer(state &s, int i)
   }
 }
 
-void draw_worm(const state &s, int i, point p)
-{
-  if (s.sprites)
-    masked_blit(s.sprites, s.field, s.worm[i].sprite, 0, p.x - 4, p.y - 4, 9, 9);
-}
-
 } // namespace
 
 point velocity(int d)
@@ -91,15 +85,14 @@ void worm_step(state &s, int i)
 
   // Give the background back under the point about to be overwritten, then mend the tail.
   point old = ring[s.slot[i]];
-  if (board)
-    blit(board, s.field, old.x + 19, old.y + 19, old.x - 4, old.y - 4, 9, 9);
+  unveil(s, old.x - 4, old.y - 4, 9);
   int next = s.slot[i] + 1 == w.len ? 0 : s.slot[i] + 1;
-  draw_worm(s, i, ring[next]);
+  draw_dot(s, i, ring[next]);
 
   w.x += w.dx;
   w.y += w.dy;
   ring[s.slot[i]] = {w.x, w.y};
-  draw_worm(s, i, ring[s.slot[i]]);
+  draw_dot(s, i, ring[s.slot[i]]);
 
   collide(s, i);
 

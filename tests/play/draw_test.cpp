@@ -110,15 +110,15 @@ TEST_F(play_test, PickupErasesTheItemAndRedrawsOnlyTheEatersTrail)
   put(1, 400, 300, 0);
   s.trail[1][0] = {140, 222}; // player 2's point inside the item's square
   s.item[0].x = 130, s.item[0].y = 210;
+  s.item[1].x = 118, s.item[1].y = 214; // eaten too; its square cuts into the oldest point
   for (int k = 0; k < 4; k++)
     draw_sprite(s, 102, s.trail[0][k]);
   draw_sprite(s, 112, s.trail[1][0]);
   masked_blit(s.sprites, s.field, 122, 0, 130 - 16, 210 - 16, 33, 33);
+  masked_blit(s.sprites, s.field, 122, 0, 118 - 16, 214 - 16, 33, 33);
 
   worm_step(s, 0);
-  ASSERT_EQ(s.worm[0].score, 8);
-  ASSERT_FALSE(std::abs(s.item[0].x - 140) <= 20 && std::abs(s.item[0].y - 222) <= 20)
-      << "the new place landed on the square this test looks at";
+  ASSERT_EQ(s.worm[0].score, 16);
   struct {
     int x, y, rgb;
     const char *what;
@@ -126,11 +126,29 @@ TEST_F(play_test, PickupErasesTheItemAndRedrawsOnlyTheEatersTrail)
       {140, 222, board_rgb(140 + fx, 222 + fy), "player 2's point under the item"},
       {145, 225, board_rgb(145 + fx, 225 + fy), "the item's old square"},
       {116, 203, worm1_rgb, "player 1's trail redrawn"},
+      {103, 201, worm1_rgb, "player 1's oldest point redrawn"},
       {132, 200, worm1_rgb, "player 1's head"},
-      {s.item[0].x, s.item[0].y, good_rgb, "the item at its new place"},
   };
-  for (const auto &c : cases)
+  for (const auto &c : cases) {
+    for (int m = 0; m < 2; m++)
+      ASSERT_FALSE(std::abs(s.item[m].x - c.x) <= 16 && std::abs(s.item[m].y - c.y) <= 16)
+          << "item " << m << "'s new place covers " << c.what;
     EXPECT_EQ(at(c.x, c.y), c.rgb) << c.what << " at (" << c.x << ", " << c.y << ")";
+  }
+  for (int m = 0; m < 2; m++)
+    EXPECT_EQ(at(s.item[m].x, s.item[m].y), good_rgb) << "item " << m << " at its new place";
+}
+
+TEST_F(play_test, ItemsLieOverTheHead)
+{
+  start(1);
+  items_away();
+  put(0, 200, 200, 0); // the head's square will be 204..212
+  s.item[6].x = 228, s.item[6].y = 200; // 20 away: not eaten, but its square starts at 212
+  tick();
+  EXPECT_EQ(s.worm[0].wobble, 0);
+  EXPECT_EQ(at(211, 200), worm1_rgb);
+  EXPECT_EQ(at(212, 200), wobble_rgb) << "the head was drawn over the item";
 }
 
 TEST_F(play_test, ScorePlateIsRedrawnWhenTheScoreChanges)
@@ -140,6 +158,7 @@ TEST_F(play_test, ScorePlateIsRedrawnWhenTheScoreChanges)
     std::string shown;
   } cases[] = {
       {1, 0, 0, 3, "-7"}, {1, 0, 1226, 0, "1234"}, {2, 1, 0, 0, "8"}, {2, 1, -3, 4, "-10"},
+      {2, 0, 0, 0, "8"},
   };
   const int marker = 0x305070;
   for (const auto &c : cases) {

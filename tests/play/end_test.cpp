@@ -194,4 +194,25 @@ TEST_F(play_test, MissingDataFilesDrawAndPlayNothing)
   fs::remove(empty);
 }
 
+TEST_F(play_test, WithoutItsFieldTheGameDrawsNothingAndPlaysOn)
+{
+  start(1);
+  items_away();
+  destroy_bitmap(s.field); // as if the sub-bitmap could not be made
+  s.field = nullptr;
+  s.item[0].x = 297, s.item[0].y = 422;
+  s.worm[0].wobble = 1;
+  BITMAP *before = create_bitmap(640, 480);
+  blit(screen, before, 0, 0, 0, 0, 640, 480);
+  tick();
+  EXPECT_EQ(s.worm[0].score, 8);
+  EXPECT_EQ(s.worm[0].len, 2);
+  for (int y = 30; y < 457; y++) // the field below the score plate, which is drawn as usual
+    for (int x = 23; x < 617; x++)
+      ASSERT_EQ(rgb_at(screen, x, y), rgb_at(before, x, y)) << "drawn at (" << x << ", " << y << ")";
+  destroy_bitmap(before);
+  s.ended = 1;
+  EXPECT_EQ(finish_game(s), 8);
+}
+
 } // namespace

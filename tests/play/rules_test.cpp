@@ -5,9 +5,13 @@
 #include "shell/worm.h"
 #include "tests/support/harness.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,13 +107,20 @@ TEST_F(play_test, WobbleTakesOneRandomStepATickForItsTicks)
 
   std::srand(11);
   std::vector<int> got{s.dir[0]};
+  std::vector<std::pair<int, int>> steps, want_steps;
   for (int t = 0; t < 101; t++) {
     hold_still(s);
     tick();
-    if (t < 100)
+    if (t < 100) {
       got.push_back(s.dir[0]);
+      // The move of a wobbling tick already follows the new direction.
+      point v = velocity(want[t + 1]);
+      want_steps.push_back({297 + v.x, 217 + v.y});
+      steps.push_back({s.worm[0].x, s.worm[0].y});
+    }
   }
   EXPECT_EQ(got, want);
+  EXPECT_EQ(steps, want_steps);
   EXPECT_EQ(s.worm[0].wobble, 0);
   EXPECT_EQ(s.dir[0], want.back()) << "the wobble went on past its ticks";
   EXPECT_EQ(std::rand(), after) << "a tick without wobble drew a random number";
@@ -147,6 +158,7 @@ TEST_F(play_test, GatesAndEdges)
       {317, 6, 8, 1, -2},    {297, 426, 24, 0, 4},  {316, 426, 24, 0, 4}, {277, 426, 24, 1, 434},
       {100, 422, 24, 0, 430}, {100, 423, 24, 1, 431}, {100, 12, 8, 0, 4},  {100, 11, 8, 1, 3},
       {582, 200, 0, 0, 200}, {583, 200, 0, 1, 200}, {12, 200, 16, 0, 200}, {11, 200, 16, 1, 200},
+      {297, 11, 8, 0, 430},  {297, 423, 24, 0, 4},
   };
   for (const auto &c : cases) {
     start(1);
@@ -174,6 +186,34 @@ TEST_F(play_test, ThroughTheTopGateAndOn)
   EXPECT_EQ(s.worm[0].y, 422);
   tick();
   EXPECT_EQ(s.worm[0].y, 414);
+}
+
+TEST_F(play_test, AfterAGateTheChecksUseTheNewPlace)
+{
+  // Up through the top gate from (297, 6): the trail keeps (297, -2), the head goes on at
+  // (297, 430), and that is where it touches and eats.
+  struct {
+    point other; // a point of player 2's trail
+    point item;
+    int ended, score;
+  } cases[] = {
+      {{297, 427}, {560, 40}, 1, 0},
+      {{297, 1}, {560, 40}, 0, 0},
+      {{offfield, offfield}, {297, 411}, 0, 8},
+  };
+  for (const auto &c : cases) {
+    start(2);
+    items_away();
+    put(0, 297, 6, 8);
+    put(1, 450, 300, 0);
+    s.trail[1][0] = c.other;
+    s.item[0].x = c.item.x, s.item[0].y = c.item.y;
+    worm_step(s, 0);
+    ASSERT_EQ(s.worm[0].y, 430);
+    EXPECT_EQ(s.ended, c.ended) << "player 2's point at (" << c.other.x << ", " << c.other.y << ")";
+    EXPECT_EQ(s.worm[0].score, c.score) << "item at (" << c.item.x << ", " << c.item.y << ")";
+    release_game(s);
+  }
 }
 
 TEST_F(play_test, TrailContactReachesFourPixels)
@@ -519,6 +559,28 @@ TEST(Timers, CallbacksCountAndTheWaitMergesTicks)
   fpscount();
   EXPECT_EQ(fps.load(), 57);
   EXPECT_EQ(counter.load(), 0);
+}
+
+TEST(Timers, TheRaisedFlagWakesTheWait)
+{
+  block = 0;
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] {
+    wait_tick();
+    woke = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(woke) << "the wait went on with the flag down";
+  blocker(); // as the timer thread does
+  for (int k = 0; k < 5000 && !woke; k++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(woke) << "the raised flag did not wake the wait";
+  if (woke) {
+    waiter.join();
+    EXPECT_EQ(block.load(), 0);
+  } else {
+    waiter.detach(); // asleep for good: the game would hang here
+  }
 }
 
 } // namespace
