@@ -10,7 +10,7 @@ import time
 import numpy as np
 
 from drive import Game, game_dir_from_args
-from menu_look import MUSIC, VOLUME, Looks, expect, wait_menu
+from menu_look import MUSIC, Looks, expect, wait_menu, wait_shows
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -74,8 +74,7 @@ with Game(game, start=False) as g:
     g.hold("Down")
     for _ in range(10):
         g.hold("Left")
-    shot = g.wait_until(lambda p: looks.value_is(p, 0, range(0, 11), VOLUME, 6), 15, "volume 0")
-    expect(looks.menu_shows(shot, 6, 3, 0, 0), "music 0 and volume 0 shown", g, "zero.png")
+    wait_shows(g, looks, 6, 3, 0, 0, "music 0 and volume 0 shown")
     time.sleep(1.0)
     t_mute = time.time()
     for key in ["Up", "Down", "Up", "Down", "Up"]:
