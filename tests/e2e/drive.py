@@ -14,6 +14,7 @@ import ctypes
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -63,7 +64,10 @@ class Game:
     def _start_x(self):
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+            # -noreset: the server stays up between clients, so a key sent just as the game
+            # ends still finds the display instead of a server in the middle of its reset.
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_die_with_parent)
         os.close(w)
@@ -125,6 +129,19 @@ class Game:
     def up(self, keysym):
         self.xdo("keyup", keysym)
 
+    def tap_until_gone(self, keysym="space", held=0.05, gap=1.0, timeout=60):
+        """Taps a key every gap seconds until the game ends by itself, for the screens on the way
+        out that each wait for a key. A tap that fails because the game has just gone (and the
+        X server with no client left) is no fault; one that fails while it still runs is."""
+        deadline = time.time() + timeout
+        while self.running() and time.time() < deadline:
+            try:
+                self.hold(keysym, held, 0.0)
+            except subprocess.CalledProcessError:
+                if self.running():
+                    raise
+            time.sleep(gap)
+
     def type(self, text):
         """Types text key by key (readkey catches every tap)."""
         for ch in text:
@@ -135,6 +152,9 @@ class Game:
         """The whole screen as an RGB picture."""
         xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display],
                              check=True, capture_output=True).stdout
+        direct = _true_colour(xwd)
+        if direct is not None:
+            return direct
         png = subprocess.run(["convert", "xwd:-", "png:-"], input=xwd,
                              check=True, capture_output=True).stdout
         return Image.open(BytesIO(png)).convert("RGB")
@@ -191,6 +211,25 @@ class Game:
             print("worm said:", self.output(), file=sys.stderr)
         self.close()
         return False
+
+
+def _true_colour(xwd):
+    """The picture of an xwd dump of a 24-bit true-colour screen (the X server's own format),
+    read straight from its bytes: several times quicker than a conversion, which matters when a
+    loaded machine must catch a frame that lasts 80 ms. None for any other kind of dump."""
+    if len(xwd) < 100:
+        return None
+    f = struct.unpack(">25I", xwd[:100])
+    size, fmt, depth, w, h = f[0], f[2], f[3], f[4], f[5]
+    order, bpp, line = f[7], f[11], f[12]
+    masks, ncolors = f[14:17], f[19]
+    if fmt != 2 or depth != 24 or bpp != 32 or masks != (0xff0000, 0xff00, 0xff):
+        return None
+    start = size + 12 * ncolors
+    if len(xwd) < start + line * h:
+        return None
+    raw = "BGRX" if order == 0 else "XRGB"
+    return Image.frombuffer("RGB", (w, h), xwd[start:start + line * h], "raw", raw, line, 1).copy()
 
 
 def close(a, b, tolerance=0):

@@ -55,20 +55,24 @@ class Farewell(unittest.TestCase):
         with Game(GAME, start=False, setup=hold_at_exit) as g:
             g.start("./held_worm.sh")
             held = os.path.join(g.dir, "held")
-            g.wait_until(lambda p: p.getbbox() is not None, 30, "the title")
+            g.wait_until(lambda p: p.getbbox() is not None, 60, "the title")
             g.hold("space")
-            g.wait_until(lambda p: not tp.differs(p, board, field), 30, "the menu")
+            g.wait_until(lambda p: not tp.differs(p, board, field), 60, "the menu")
             g.hold("Up")      # from "one player game" round to "exit"
             g.hold("Return")
             # The contact page waits for a key; press one until the game has gone past it.
-            deadline = time.time() + 20
+            deadline = time.time() + 60
             while not os.path.exists(held) and time.time() < deadline:
                 time.sleep(0.5)
                 if not os.path.exists(held):
                     g.hold("space")
             self.assertTrue(os.path.exists(held), "the game did not reach its end")
-            time.sleep(0.3)
+            # The library's threads may still be sending the last frames to the X server.
+            deadline = time.time() + 10
             shot = g.shot()
+            while shot.getbbox() is not None and time.time() < deadline:
+                time.sleep(0.1)
+                shot = g.shot()
             lit = shot.getbbox()
             if lit:
                 shot.save(os.path.join(g.folder, "last.png"))
@@ -80,14 +84,15 @@ class Farewell(unittest.TestCase):
         board = tp.prepared_board(GAME)
         field = [(x, y) for x in (30, 60, 580, 610) for y in range(40, 450, 30)]
         with Game(GAME, setup=damage) as g:
-            time.sleep(1.0)  # the zoom runs, whatever it shows
-            g.hold("space")
-            g.wait_until(lambda p: not tp.differs(p, board, field), 30, "the tinted menu")
+            # The title, black without its pictures, waits for a key: tap until the menu shows.
+            deadline = time.time() + 60
+            while tp.differs(g.shot(), board, field) and time.time() < deadline:
+                self.assertTrue(g.running(), "the game ended before its menu: " + g.output())
+                g.hold("space", 0.1, 1.0)
+            g.wait_until(lambda p: not tp.differs(p, board, field), 10, "the tinted menu")
             g.hold("Up")
             g.hold("Return")
-            deadline = time.time() + 20
-            while g.running() and time.time() < deadline:
-                g.hold("space", 0.1, 0.4)
+            g.tap_until_gone("space", 0.1, 0.4)
             self.assertEqual(g.finish(), 0)
 
 

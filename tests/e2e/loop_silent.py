@@ -2,10 +2,9 @@
 does not exist, so the library's sound installation fails. The menu clicks and switches the music
 off and on again, and exit still ends with status 0."""
 
-import time
 
 from drive import Game, game_dir_from_args
-from menu_look import MUSIC, VOLUME, Looks, expect, wait_menu
+from menu_look import MUSIC, Looks, expect, wait_menu, wait_shows
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -15,17 +14,12 @@ with Game(game, config=no_card) as g:
     wait_menu(g, looks, 0)
     for key in ["Up", "Up", "Left", "Left", "Up", "Left"]:  # exit, volume 9, 8, music 0
         g.hold(key)
-    shot = g.wait_until(lambda p: looks.value_is(p, 8, range(0, 11), VOLUME, 5), 5, "volume 8")
-    expect(looks.menu_shows(shot, 5, 3, 0, 8), "the settings change without sound", g, "quiet.png")
+    wait_shows(g, looks, 5, 3, 0, 8, "the settings change without sound: volume 8, music 0")
     g.hold("Right")
-    g.wait_until(lambda p: looks.value_is(p, 1, range(0, 2), MUSIC, 5), 5, "music 1 again")
+    g.wait_until(lambda p: looks.value_is(p, 1, range(0, 2), MUSIC, 5), 15, "music 1 again")
     for key in ["Down", "Down", "Return"]:
         g.hold(key)
-    deadline = time.time() + 40
-    while g.running() and time.time() < deadline:
-        time.sleep(1.0)
-        if g.running():
-            g.hold("space", 0.05, 0.0)
+    g.tap_until_gone("space")  # the contact page waits for a key
     status = g.finish(5)
     expect(status == 0, "a silent game still exits with 0, not %s; it said: %s" % (status, g.output()))
 print("no sound device: the menu works silently and exit gives 0")

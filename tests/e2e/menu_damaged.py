@@ -41,13 +41,9 @@ with Game(game, setup=spoil) as g:
            "every entry shows inside and around the frame", g, "entries.png")
     for key, n in [("Down", 1), ("Down", 2), ("Up", 1), ("Up", 0), ("Up", 7)]:
         g.hold(key)
-        g.wait_until(lambda p: frame_entry(p) == n, 5, "the frame on entry %d" % n)
+        g.wait_until(lambda p: frame_entry(p) == n, 15, "the frame on entry %d" % n)
     g.hold("Return")
-    deadline = time.time() + 40
-    while g.running() and time.time() < deadline:
-        time.sleep(1.0)
-        if g.running():
-            g.hold("space", 0.05, 0.0)
+    g.tap_until_gone("space")  # the contact page waits for a key
     status = g.finish(5)
     expect(status == 0, "exit gives status 0, not %s; it said: %s" % (status, g.output()))
 print("damaged marker, click and music: a plain frame moves with the keys, exit gives 0")

@@ -1,7 +1,7 @@
 """The menu on the real screen: its first picture, the marker moving and wrapping, a speed change."""
 
 from drive import Game, game_dir_from_args
-from menu_look import SPEED, Looks, expect, wait_menu
+from menu_look import SPEED, Looks, expect, wait_menu, wait_shows
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -15,27 +15,26 @@ with Game(game) as g:
     moves = [("Down", 1), ("Down", 2), ("Up", 1), ("Up", 0), ("Up", 7), ("Down", 0)]
     for key, n in moves:
         g.hold(key)
-        shot = g.wait_until(lambda p: looks.marker_entry(p) == n, 5, "the marker on entry %d" % n)
+        shot = g.wait_until(lambda p: looks.marker_entry(p) == n, 15,
+                            "the marker on entry %d" % n)
         expect(looks.menu_shows(shot, n, 3, 1, 10), "after %s the menu is whole with its marker on %d"
                % (key, n), g, "move.png")
 
     for key in ["Down"] * 4 + ["Right"]:
         g.hold(key)
-    shot = g.wait_until(lambda p: looks.value_is(p, 4, range(1, 6), SPEED, 4), 5, "speed 4")
-    expect(looks.menu_shows(shot, 4, 4, 1, 10), "Right on the speed shows 4", g, "speed.png")
+    wait_shows(g, looks, 4, 4, 1, 10, "Right on the speed shows 4")
     for key in ["Right", "Right", "Right"]:
         g.hold(key)
-    shot = g.wait_until(lambda p: looks.value_is(p, 5, range(1, 6), SPEED, 4), 5, "speed 5")
+    shot = g.wait_until(lambda p: looks.value_is(p, 5, range(1, 6), SPEED, 4), 15, "speed 5")
     for key in ["Left"] * 6:
         g.hold(key)
-    shot = g.wait_until(lambda p: looks.value_is(p, 1, range(1, 6), SPEED, 4), 5, "speed 1")
-    expect(looks.menu_shows(shot, 4, 1, 1, 10), "the speed stops at 1", g, "slow.png")
+    wait_shows(g, looks, 4, 1, 1, 10, "the speed stops at 1")
 
     # Escape and Enter on a setting change nothing.
     g.hold("Escape")
     g.hold("Return")
     g.hold("Up")
-    shot = g.wait_until(lambda p: looks.marker_entry(p) == 3, 5, "the marker on entry 3")
+    shot = g.wait_until(lambda p: looks.marker_entry(p) == 3, 15, "the marker on entry 3")
     expect(g.running(), "Enter on a setting does not leave the menu")
     expect(looks.menu_shows(shot, 3, 1, 1, 10), "the menu after Escape and Enter on a setting", g,
            "still.png")

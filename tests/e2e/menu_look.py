@@ -143,6 +143,17 @@ def wait_menu(g, looks, n, timeout=40, nudge="Escape"):
                          % (n, timeout, g.folder))
 
 
+def wait_shows(g, looks, n, speed, music, volume, what, timeout=15):
+    """Waits for the whole menu with its marker on entry n and the three values. A key's
+    effect is drawn in steps (marker off, field, marker on), and a busy machine may be caught
+    between them, so the complete picture is waited for rather than looked at once."""
+    try:
+        return g.wait_until(lambda p: looks.menu_shows(p, n, speed, music, volume), timeout, what)
+    except AssertionError:
+        os.environ["WORM_KEEP_E2E"] = "1"
+        raise
+
+
 def expect(ok, what, g=None, name="failed.png"):
     if not ok:
         if g is not None:

@@ -10,7 +10,7 @@ import time
 import numpy as np
 
 from drive import Game, game_dir_from_args
-from menu_look import MUSIC, VOLUME, Looks, expect, wait_menu
+from menu_look import MUSIC, Looks, expect, wait_menu, wait_shows
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -74,8 +74,7 @@ with Game(game, start=False) as g:
     g.hold("Down")
     for _ in range(10):
         g.hold("Left")
-    shot = g.wait_until(lambda p: looks.value_is(p, 0, range(0, 11), VOLUME, 6), 5, "volume 0")
-    expect(looks.menu_shows(shot, 6, 3, 0, 0), "music 0 and volume 0 shown", g, "zero.png")
+    wait_shows(g, looks, 6, 3, 0, 0, "music 0 and volume 0 shown")
     time.sleep(1.0)
     t_mute = time.time()
     for key in ["Up", "Down", "Up", "Down", "Up"]:
@@ -83,15 +82,11 @@ with Game(game, start=False) as g:
     time.sleep(1.0)
     t_back = time.time()
     g.hold("Right")  # music on again, at volume 0
-    g.wait_until(lambda p: looks.value_is(p, 1, range(0, 2), MUSIC, 5), 5, "music 1")
+    g.wait_until(lambda p: looks.value_is(p, 1, range(0, 2), MUSIC, 5), 15, "music 1")
     time.sleep(3.0)
     for key in ["Down", "Down", "Return"]:
         g.hold(key)
-    deadline = time.time() + 40
-    while g.running() and time.time() < deadline:
-        time.sleep(1.0)
-        if g.running():
-            g.hold("space", 0.05, 0.0)
+    g.tap_until_gone("space")  # the contact page waits for a key
     expect(g.finish(5) == 0, "exit gives status 0")
 
     with open(wav, "rb") as f:

@@ -166,9 +166,7 @@ class Sound(unittest.TestCase):
                 mute.append(cap.now())
                 key("Down")                # to "exit", silent
                 key("Return")
-                deadline = time.time() + 20
-                while g.running() and time.time() < deadline:
-                    key("space", 0.4)      # closes the contact page
+                g.tap_until_gone("space", 0.1, 0.4)  # closes the contact page
                 self.assertEqual(g.finish(), 0)
                 farewell = [mute[1], cap.now()]
 
@@ -213,9 +211,7 @@ class Sound(unittest.TestCase):
                 page = [c.cap.now()]     # the contact page, in silence
                 time.sleep(0.5)
                 page.append(c.cap.now())
-                deadline = time.time() + 20
-                while g.running() and time.time() < deadline:
-                    g.hold("space", 0.1, 0.4)
+                g.tap_until_gone("space", 0.1, 0.4)
                 self.assertEqual(g.finish(), 0)
                 shrink = [page[1], c.cap.now()]
             quiet = float(np.abs(c.cap.samples(*page)).max())

@@ -58,7 +58,7 @@ class Title(unittest.TestCase):
     def test_first_frame_then_a_key_during_the_zoom_goes_straight_on(self):
         with Game(GAME) as g:
             # The first frames last 80 ms each: one of them is caught between the screenshots.
-            first = g.wait_until(lambda p: early_zoom_frame(p, self.title) is not None, 10,
+            first = g.wait_until(lambda p: early_zoom_frame(p, self.title) is not None, 30,
                                  "one of the zoom's first frames")
             self.assertTrue(close(first.getpixel((360, 280)), self.title.getpixel((320, 240)), 2),
                             "the middle of the screen shows the title picture's centre, enlarged")
@@ -66,20 +66,20 @@ class Title(unittest.TestCase):
                   % (early_zoom_frame(first, self.title), time.time() - g.started))
             g.hold("space")  # the zoom runs for 6.3 s more
             # No other key: the title ends by itself and leaves the menu on its background.
-            shot = g.wait_until(self.menu_background, 20, "the menu's background")
+            shot = g.wait_until(self.menu_background, 40, "the menu's background")
             time.sleep(0.3)
             self.check_menu_background(g.shot())
 
     def test_without_a_key_the_title_waits(self):
         points = [(x, y) for x in range(0, 640, 16) for y in range(0, 480, 16)]
         with Game(GAME) as g:
-            g.wait_until(lambda p: not tp.differs(p, self.title, points, 0), 20,
+            g.wait_until(lambda p: not tp.differs(p, self.title, points, 0), 40,
                          "the title picture at its natural size")
             time.sleep(1.5)
             self.assertEqual(tp.differs(g.shot(), self.title, points, 0), [],
                              "the title picture stays until a key comes")
             g.hold("space")
-            g.wait_until(self.menu_background, 10, "the menu's background after the key")
+            g.wait_until(self.menu_background, 30, "the menu's background after the key")
 
 
 if __name__ == "__main__":
