@@ -3,7 +3,7 @@
 set -e
 cd "$(dirname "$0")"
 ./tools/install.sh test
-cmake -S . -B build -DWORM_TESTS=ON >/dev/null
+cmake -S . -B build -DWORM_TESTS=ON -DWORM_BENCH=ON >/dev/null
 cmake --build build -j"$(nproc)"
 cd build
 ctest --output-on-failure -j"$(nproc)"
