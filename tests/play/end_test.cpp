@@ -5,6 +5,7 @@
 #include "shell/sound.h"
 #include "shell/worm.h"
 #include "tests/support/harness.h"
+#include "tests/support/scratch.h"
 
 #include <atomic>
 #include <chrono>
@@ -164,11 +165,7 @@ TEST_F(play_test, PauseHoldsTheTickUntilEnter)
 
 TEST_F(play_test, MissingDataFilesDrawAndPlayNothing)
 {
-  namespace fs = std::filesystem;
-  fs::path home = fs::current_path();
-  fs::path empty = home / "nothing-here";
-  fs::create_directory(empty);
-  fs::current_path(empty);
+  scratch_room empty("worm-nothing-here");
 
   if (board)
     destroy_bitmap(board);
@@ -189,9 +186,6 @@ TEST_F(play_test, MissingDataFilesDrawAndPlayNothing)
   s.ended = 1;
   EXPECT_EQ(finish_game(s), 8 - 50);
   EXPECT_EQ(board, kept);
-
-  fs::current_path(home);
-  fs::remove(empty);
 }
 
 TEST_F(play_test, WithoutItsFieldTheGameDrawsNothingAndPlaysOn)

@@ -1,13 +1,15 @@
 #include "tests/play/world.h"
 
 #include "shell/worm.h"
+#include "tests/support/files.h"
 #include "tests/support/harness.h"
+#include "tests/support/scratch.h"
 #include "text/text.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -29,35 +31,22 @@ void patch(BITMAP *b, int x, int y, int size, int rgb)
 }
 
 // 8-bit unsigned mono at 11025 Hz.
-void write_wav(const fs::path &path, int samples)
+void write_wav(const std::string &path, int samples)
 {
-  std::ofstream f(path, std::ios::binary);
-  auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char *>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char *>(&v), 2); };
-  f.write("RIFF", 4);
-  u32(36 + samples);
-  f.write("WAVEfmt ", 8);
-  u32(16), u16(1), u16(1), u32(11025), u32(11025), u16(1), u16(8);
-  f.write("data", 4);
-  u32(samples);
-  for (int i = 0; i < samples; i++)
-    f.put(static_cast<char>(i % 2 ? 100 : 156));
+  spill(path, wav_bytes(11025, samples, [](int i) { return i % 2 ? 100 : 156; }));
 }
 
 // The game's data files, made by the tests in a directory of their own.
 class test_data : public ::testing::Environment {
-  fs::path home, dir;
+  std::optional<scratch_room> room;
 
 public:
   void SetUp() override
   {
     fresh_world(); // the library first: the pictures are made and saved with it
-    home = fs::current_path();
-    char name[] = "/tmp/worm-play-XXXXXX";
-    dir = mkdtemp(name);
-    fs::create_directories(dir / "graphics");
-    fs::create_directories(dir / "sound");
-    fs::current_path(dir);
+    room.emplace("worm-play");
+    fs::create_directories("graphics");
+    fs::create_directories("sound");
     solid paint;
 
     BITMAP *b = create_bitmap(640, 480);
@@ -90,11 +79,7 @@ public:
     write_wav("sound/groovey.wav", wobble_len);
   }
 
-  void TearDown() override
-  {
-    fs::current_path(home);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { room.reset(); }
 };
 
 [[maybe_unused]] const auto *registered = ::testing::AddGlobalTestEnvironment(new test_data);

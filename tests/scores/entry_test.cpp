@@ -36,18 +36,13 @@ const hstable ladder = tbl({{900, "n0"}, {800, "n1"}, {700, "n2"}, {600, "n3"}, 
 // A short sample of our own, so that the sound case does not hang on the game's data files.
 std::string tiny_wav()
 {
-  auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-  std::string pcm(64, '\x80');
-  return "RIFF" + u32(36 + 64) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(8000) + u16(1) +
-         u16(8) + "data" + u32(64) + pcm;
+  return wav_bytes(8000, 64, [](int) { return 0x80; });
 }
 
 // A scratch folder holding the hiscores of a case and the score-entry sound, worked in for the
 // length of the case.
 struct entry_room {
-  scratch dir;
-  inside in{dir.path};
+  scratch_room here;
   explicit entry_room(bool with_sound = true)
   {
     fresh_world();

@@ -37,8 +37,7 @@ TEST(TableScreen, RowLines)
 }
 
 struct screen_room {
-  scratch dir;
-  inside in{dir.path};
+  scratch_room here;
   screen_room()
   {
     fresh_world();

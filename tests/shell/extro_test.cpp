@@ -1,7 +1,9 @@
 #include "shell/extro.h"
 #include "shell/sound.h"
 #include "shell/worm.h"
+#include "tests/support/files.h"
 #include "tests/support/harness.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -115,37 +117,9 @@ void test_page()
 }
 
 // An 8-bit mono tone in a WAV file.
-void write_wav(const std::string &path)
+std::string tone_wav()
 {
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  const int n = 2205, rate = 22050;
-  auto u32 = [&](unsigned v) { for (int i = 0; i < 4; i++) std::fputc((v >> (8 * i)) & 0xff, f); };
-  auto u16 = [&](unsigned v) { std::fputc(v & 0xff, f); std::fputc((v >> 8) & 0xff, f); };
-  std::fputs("RIFF", f);
-  u32(36 + n);
-  std::fputs("WAVEfmt ", f);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate);
-  u16(1);
-  u16(8);
-  std::fputs("data", f);
-  u32(n);
-  for (int i = 0; i < n; i++)
-    std::fputc((i / 25) % 2 ? 200 : 56, f);
-  std::fclose(f);
-}
-
-void write_midi(const std::string &path)
-{
-  const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                 'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, 0x90, 60, 100,
-                                 96, 0x80, 60, 0, 0, 0xff, 0x2f, 0};
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes, 1, sizeof bytes, f);
-  std::fclose(f);
+  return wav_bytes(22050, 2205, [](int i) { return (i / 25) % 2 ? 200 : 56; });
 }
 
 // Runs the farewell in a scratch directory, with or without the whistle, at a given volume.
@@ -163,13 +137,11 @@ farewell_run run_farewell(bool whistle, int vol, bool with_komp)
   if (board)
     destroy_bitmap(board);
   board = create_bitmap(640, 480); // overwritten by the page anyway
-  char name[] = "/tmp/worm-farewell-XXXXXX";
-  std::string dir = mkdtemp(name);
-  mkdir((dir + "/sound").c_str(), 0755);
+  scratch_room dir("worm-farewell", game_dir());
+  mkdir((dir / "sound").c_str(), 0755);
   if (whistle)
-    write_wav(dir + "/sound/mm.wav");
-  write_midi(dir + "/bgm.mid");
-  EXPECT_EQ(chdir(dir.c_str()), 0);
+    spill(dir / "sound/mm.wav", tone_wav());
+  spill(dir / "bgm.mid", one_note_midi());
   komp = with_komp ? load_midi("bgm.mid") : nullptr;
   EXPECT_EQ(komp != nullptr, with_komp);
   volume = static_cast<std::uint8_t>(vol);
@@ -185,8 +157,6 @@ farewell_run run_farewell(bool whistle, int vol, bool with_komp)
   int pts[4][2] = {{0, 0}, {639, 0}, {0, 479}, {639, 479}};
   for (int i = 0; i < 4; i++)
     r.captured[i] = rgb_at(board, pts[i][0], pts[i][1]);
-  EXPECT_EQ(chdir(game_dir().c_str()), 0);
-  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
   return r;
 }
 

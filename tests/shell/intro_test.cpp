@@ -1,6 +1,8 @@
 #include "shell/intro.h"
 #include "shell/worm.h"
+#include "tests/support/files.h"
 #include "tests/support/harness.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -278,25 +280,12 @@ void record_tick()
 void record_tune(MIDI *m, bool loop) { moments.push_back({m == komp ? 'k' : 'f', loop, keys_left()}); }
 const title_clock test_clock = {record_every, record_tick, record_halt, record_tune};
 
-// A one-note tune in a standard MIDI file.
-void write_midi(const std::string &path)
-{
-  const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                 'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, 0x90, 60, 100,
-                                 96, 0x80, 60, 0, 0, 0xff, 0x2f, 0};
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes, 1, sizeof bytes, f);
-  std::fclose(f);
-}
-
-// A scratch run directory holding the title's files of the test's own (or none of them).
-struct scratch_dir {
-  std::string path;
-  explicit scratch_dir(bool with_files)
+// A scratch run directory holding the title's files of the test's own (or none of them), worked
+// in until the test goes back to the game directory.
+struct scratch_dir : scratch_room {
+  explicit scratch_dir(bool with_files) : scratch_room("worm-title", game_dir())
   {
-    char name[] = "/tmp/worm-title-XXXXXX";
-    path = mkdtemp(name);
-    std::string g = path + "/graphics", s = path + "/sound";
+    std::string g = dir / "graphics", s = dir / "sound";
     mkdir(g.c_str(), 0755);
     mkdir(s.c_str(), 0755);
     if (with_files) {
@@ -307,16 +296,9 @@ struct scratch_dir {
       destroy_bitmap(t);
       destroy_bitmap(l);
       destroy_bitmap(p);
-      write_midi(s + "/fanfar.mid");
+      spill(s + "/fanfar.mid", one_note_midi());
     }
-    write_midi(path + "/bgm.mid");
-    EXPECT_EQ(chdir(path.c_str()), 0);
-  }
-  ~scratch_dir()
-  {
-    EXPECT_EQ(chdir(game_dir().c_str()), 0);
-    std::string rm = "rm -rf '" + path + "'";
-    EXPECT_EQ(std::system(rm.c_str()), 0);
+    spill(dir / "bgm.mid", one_note_midi());
   }
 };
 
@@ -332,7 +314,7 @@ title_run run_title(bool with_files, int music_on)
   fresh_world();
   plain_board();
   scratch_dir dir(with_files);
-  komp = load_midi((dir.path + "/bgm.mid").c_str());
+  komp = load_midi((dir / "bgm.mid").c_str());
   music = static_cast<std::uint8_t>(music_on);
   moments.clear();
   seen.clear();

@@ -3,6 +3,7 @@
 #include "shell/worm.h"
 #include "tests/shell/feeder.h"
 #include "tests/support/harness.h"
+#include "tests/support/scratch.h"
 #include "text/text.h"
 
 #include <gtest/gtest.h>
@@ -293,20 +294,8 @@ TEST_F(Menu, AtVolumeZeroEverythingIsSilent)
 }
 
 // Runs the test from a scratch directory of its own, holding only what the test puts there.
-struct scratch_dir {
-  std::filesystem::path home = std::filesystem::current_path();
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("worm-menu-" + std::to_string(getpid()));
-  scratch_dir()
-  {
-    std::filesystem::create_directories(dir / "graphics");
-    std::filesystem::current_path(dir);
-  }
-  ~scratch_dir()
-  {
-    std::filesystem::current_path(home);
-    std::filesystem::remove_all(dir);
-  }
+struct scratch_dir : scratch_room {
+  scratch_dir() : scratch_room("worm-menu") { std::filesystem::create_directories(dir.path / "graphics"); }
 };
 
 TEST(MenuWithoutItsFiles, WorksSilentlyWithAPlainFrame)
