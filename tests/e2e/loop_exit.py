@@ -2,7 +2,7 @@
 entry last chosen, then exit: the process ends by itself with status 0."""
 
 from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, wait_menu
+from menu_look import Looks, expect, leave_by_exit, wait_menu
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -27,10 +27,7 @@ with Game(game) as g:
     g.hold("Up")
     g.hold("Up")
     g.wait_until(lambda p: looks.marker_at(p, 7), 15, "the marker wrapped round to exit")
-    g.hold("Return")
-    g.tap_until_gone("space")  # the contact page waits for a key
-    status = g.finish(5)
-    expect(status == 0, "exit ends worm with status 0, not %s; it said: %s" % (status, g.output()))
+    leave_by_exit(g, "exit ends worm with status 0")
     lines = [l for l in g.output().splitlines() if l.startswith("worm:") or "Allegro" in l]
     expect(not lines, "a clean exit says nothing of its own: %s" % lines)
 print("main loop: help and high scores come back to their entries; exit ends with status 0")

@@ -4,7 +4,7 @@ off and on again, and exit still ends with status 0."""
 
 
 from drive import Game, game_dir_from_args
-from menu_look import MUSIC, Looks, expect, wait_menu, wait_shows
+from menu_look import MUSIC, Looks, leave_by_exit, wait_menu, wait_shows
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -17,9 +17,7 @@ with Game(game, config=no_card) as g:
     wait_shows(g, looks, 5, 3, 0, 8, "the settings change without sound: volume 8, music 0")
     g.hold("Right")
     g.wait_until(lambda p: looks.value_is(p, 1, range(0, 2), MUSIC, 5), 15, "music 1 again")
-    for key in ["Down", "Down", "Return"]:
+    for key in ["Down", "Down"]:
         g.hold(key)
-    g.tap_until_gone("space")  # the contact page waits for a key
-    status = g.finish(5)
-    expect(status == 0, "a silent game still exits with 0, not %s; it said: %s" % (status, g.output()))
+    leave_by_exit(g, "a silent game still exits with 0")
 print("no sound device: the menu works silently and exit gives 0")

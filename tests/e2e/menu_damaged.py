@@ -5,7 +5,7 @@ import os
 import time
 
 from drive import Game, game_dir_from_args
-from menu_look import ENTRIES, Looks, expect
+from menu_look import ENTRIES, Looks, expect, leave_by_exit
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -42,8 +42,5 @@ with Game(game, setup=spoil) as g:
     for key, n in [("Down", 1), ("Down", 2), ("Up", 1), ("Up", 0), ("Up", 7)]:
         g.hold(key)
         g.wait_until(lambda p: frame_entry(p) == n, 15, "the frame on entry %d" % n)
-    g.hold("Return")
-    g.tap_until_gone("space")  # the contact page waits for a key
-    status = g.finish(5)
-    expect(status == 0, "exit gives status 0, not %s; it said: %s" % (status, g.output()))
+    leave_by_exit(g, "exit gives status 0")
 print("damaged marker, click and music: a plain frame moves with the keys, exit gives 0")

@@ -5,7 +5,7 @@ and digits are drawn as always; exit still gives status 0."""
 import os
 
 from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, wait_menu
+from menu_look import Looks, expect, leave_by_exit, wait_menu
 
 game = game_dir_from_args()
 
@@ -26,8 +26,5 @@ with Game(game, setup=empty_map) as g:
            "the menu drawn with an empty font map: entries, values and marker", g, "empty.png")
     g.hold("Up")
     g.wait_until(lambda p: looks.marker_at(p, 7), 15, "the marker on exit")
-    g.hold("Return")
-    g.tap_until_gone("space")  # the contact page waits for a key
-    status = g.finish(5)
-    expect(status == 0, "exit gives status 0, not %s; it said: %s" % (status, g.output()))
+    leave_by_exit(g, "exit gives status 0")
 print("empty font.txt: the menu is drawn with an empty map and exit gives 0")

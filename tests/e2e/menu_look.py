@@ -154,6 +154,15 @@ def wait_shows(g, looks, n, speed, music, volume, what, timeout=15):
         raise
 
 
+def leave_by_exit(g, what):
+    """With the marker on "exit": Enter, then a key for the contact page, which waits for one;
+    worm must end by itself with status 0 (`what` says so in the words of the case)."""
+    g.hold("Return")
+    g.tap_until_gone("space")
+    status = g.finish(5)
+    expect(status == 0, "%s, not %s; it said: %s" % (what, status, g.output()))
+
+
 def expect(ok, what, g=None, name="failed.png"):
     if not ok:
         if g is not None:

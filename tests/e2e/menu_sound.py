@@ -10,7 +10,7 @@ import time
 import numpy as np
 
 from drive import Game, game_dir_from_args
-from menu_look import MUSIC, Looks, expect, wait_menu, wait_shows
+from menu_look import MUSIC, Looks, expect, leave_by_exit, wait_menu, wait_shows
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -84,10 +84,9 @@ with Game(game, start=False) as g:
     g.hold("Right")  # music on again, at volume 0
     g.wait_until(lambda p: looks.value_is(p, 1, range(0, 2), MUSIC, 5), 15, "music 1")
     time.sleep(3.0)
-    for key in ["Down", "Down", "Return"]:
+    for key in ["Down", "Down"]:
         g.hold(key)
-    g.tap_until_gone("space")  # the contact page waits for a key
-    expect(g.finish(5) == 0, "exit gives status 0")
+    leave_by_exit(g, "exit gives status 0")
 
     with open(wav, "rb") as f:
         raw = f.read()

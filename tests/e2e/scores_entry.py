@@ -6,12 +6,10 @@ import os
 import subprocess
 import time
 
-from PIL import ImageChops
-
 from drive import Game, game_dir_from_args
 from menu_look import MID, Looks, expect, wait_menu
 from scores_look import (FRESH, PROMPT, after_game, bar_marks, escape_held, hiscores, leave,
-                         table_bytes, table_shows)
+                         table_bytes, table_from_menu, table_shows)
 
 OLD = [(-10 * (i + 1), name) for i, name in
        enumerate(["kim", "lou", "max", "ned", "ola", "pia", "quin", "rex", "sue", "tod"])]
@@ -72,13 +70,7 @@ with Game(game, start=False) as g:
     g.wait_until(lambda p: looks.menu_shows(p, 0, 3, 1, 10), 10, "the menu after the table")
 
     # From the menu the same table, again with its top row marked.
-    for n in (1, 2, 3):
-        g.hold("Down")
-        g.wait_until(lambda p: looks.marker_at(p, n), 5, "the marker on entry %d" % n)
-    g.hold("Return")
-    again = g.wait_until(lambda p: table_shows(looks, p, rows), 10, "the table from the menu")
-    expect(ImageChops.difference(again, table).getbbox() is None,
-           "the table from the menu differs from the one after the game", g, "again.png")
+    table_from_menu(g, looks, rows, "the table from the menu", table)
     time.sleep(0.7)
     expect(table_shows(looks, g.shot(), rows), "the table stays until a key", g, "gone.png")
     g.hold("space")

@@ -2,13 +2,16 @@
 
 table_bytes() builds a hiscores file from (score, name) rows; line() is the text a row of the
 table screen shows; table_shows() and bar_marks() look at the table screen; escape_held() starts
-a one-player game from the menu that ends on its first tick; leave() exits through the menu.
+a one-player game from the menu that ends on its first tick; table_from_menu() opens the table
+from the menu; leave() exits through the menu.
 """
 
 import os
 import struct
 import time
 from contextlib import contextmanager
+
+from PIL import ImageChops
 
 from menu_look import MID, expect
 from title_pictures import blend
@@ -108,6 +111,20 @@ def escape_held(g):
         yield
     finally:
         g.up("Escape")
+
+
+def table_from_menu(g, looks, rows, what, table=None):
+    """From the menu with its marker on the top entry, Down to "high scores" and Enter: waits
+    (saying `what` if it does not come) for the table screen showing `rows`; given the picture
+    of the table shown after the game, the one from the menu must be the same."""
+    for n in (1, 2, 3):
+        g.hold("Down")
+        g.wait_until(lambda p: looks.marker_at(p, n), 5, "the marker on entry %d" % n)
+    g.hold("Return")
+    again = g.wait_until(lambda p: table_shows(looks, p, rows), 10, what)
+    if table is not None:
+        expect(ImageChops.difference(again, table).getbbox() is None,
+               "the table from the menu differs from the one after the game", g, "again.png")
 
 
 def leave(g, looks, entry):

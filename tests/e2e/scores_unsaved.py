@@ -8,12 +8,10 @@ the default table, and leaves the directory alone."""
 
 import os
 
-from PIL import ImageChops
-
 from drive import Game, game_dir_from_args
 from menu_look import Looks, expect, wait_menu
 from scores_look import (FRESH, PROMPT, after_game, bar_marks, escape_held, leave, table_bytes,
-                         table_shows)
+                         table_from_menu, table_shows)
 
 OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]
 LONG = "t" * 250  # a name the file system takes, but not with anything added to it
@@ -55,13 +53,7 @@ with Game(game, setup=linked) as g:
     # The table of this run lives on: the menu's high scores show it as it was after the game.
     g.hold("space")
     g.wait_until(lambda p: looks.menu_shows(p, 0, 3, 1, 10), 10, "the menu after the table")
-    for n in (1, 2, 3):
-        g.hold("Down")
-        g.wait_until(lambda p: looks.marker_at(p, n), 5, "the marker on entry %d" % n)
-    g.hold("Return")
-    again = g.wait_until(lambda p: table_shows(looks, p, rows), 10, "the kept table from the menu")
-    expect(ImageChops.difference(again, table).getbbox() is None,
-           "the table from the menu differs from the one after the game", g, "again.png")
+    table_from_menu(g, looks, rows, "the kept table from the menu", table)
     g.hold("space")
     g.wait_until(lambda p: looks.marker_at(p, 3), 10, "the menu on high scores")
 
@@ -78,11 +70,7 @@ with Game(game, setup=lambda folder: os.mkdir(os.path.join(folder, "hiscores")))
     said = messages(g)
     expect(len(said) == 1 and "high scores" in said[0],
            "one line says that the high scores cannot be read or kept: %s" % said)
-    for n in (1, 2, 3):
-        g.hold("Down")
-        g.wait_until(lambda p: looks.marker_at(p, n), 5, "the marker on entry %d" % n)
-    g.hold("Return")
-    g.wait_until(lambda p: table_shows(looks, p, FRESH), 10, "the default table from the menu")
+    table_from_menu(g, looks, FRESH, "the default table from the menu")
     g.hold("space")
     g.wait_until(lambda p: looks.marker_at(p, 3), 10, "the menu on high scores")
     status = leave(g, looks, 3)

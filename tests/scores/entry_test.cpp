@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -175,17 +173,10 @@ TEST(ScoreEntry, UnsavedScoresLiveOnForTheRun)
   spill("hiscores", table_bytes(ladder));
 
   // The disk is full: the save fails, the old file stays, and the table screen shows the new row.
-  rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit tight = old;
-  tight.rlim_cur = 20;
-  auto was = std::signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &tight);
   script_keys(ann);
   std::int8_t row = 10;
-  std::string said = stderr_of([&] { row = checkscore(750); });
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, was);
+  std::string said;
+  with_file_limit(20, [&] { said = stderr_of([&] { row = checkscore(750); }); });
   EXPECT_EQ(row, 2);
   EXPECT_EQ(said, "worm: cannot save the high scores to hiscores: File too large\n");
   EXPECT_EQ(slurp("hiscores"), table_bytes(ladder));

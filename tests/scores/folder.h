@@ -4,9 +4,11 @@
 #include "tests/support/files.h"
 #include "tests/support/scratch.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 // What a call writes on stderr, caught through a pipe (which no file size limit reaches).
@@ -29,4 +31,19 @@ template <class F> std::string stderr_of(F &&f)
     out.append(buf, static_cast<std::size_t>(n));
   close(p[0]);
   return out;
+}
+
+// Runs a call with files limited to `bytes` (the way a full disk stops a write halfway, even for
+// root), the signal for going past the limit ignored so the write just fails.
+template <class F> void with_file_limit(rlim_t bytes, F &&f)
+{
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tight = old;
+  tight.rlim_cur = bytes;
+  auto was = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &tight);
+  f();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, was);
 }

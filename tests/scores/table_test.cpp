@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <sstream>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -270,15 +268,8 @@ TEST(TableFile, FailedSaveKeepsTheOldFile)
   // The disk fills up halfway through the write (a file size limit does that to root too).
   const std::string path = dir / "hiscores";
   spill(path, table_bytes(awkward()));
-  rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit tight = old;
-  tight.rlim_cur = 40;
-  auto was = std::signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &tight);
-  bool saved = save_table(fresh_table(), path.c_str(), why);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, was);
+  bool saved = true;
+  with_file_limit(40, [&] { saved = save_table(fresh_table(), path.c_str(), why); });
   EXPECT_FALSE(saved);
   EXPECT_EQ(why, "File too large");
   EXPECT_EQ(slurp(path), table_bytes(awkward()));

@@ -7,6 +7,7 @@
 #include "text/text.h"
 
 #include <allegro.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -84,4 +85,18 @@ inline bool band_is_board(BITMAP *bmp, int y0, int y1, int x0 = 0, int x1 = 639)
       if (rgb_at(bmp, x, y) != board_rgb(x, y))
         return false;
   return true;
+}
+
+// Checks every case of a table on a fresh world with the known background and the coded font,
+// each case named in failures by its `what`.
+template <class Cases, class Check> void check_each_drawn(const Cases &cases, const Check &check)
+{
+  fresh_world();
+  coded_font strip;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_world();
+    use_known_board();
+    check(c);
+  }
 }

@@ -106,12 +106,7 @@ TEST(NameEntry, Drawing)
       {"Shift", {ch(KEY_H, 'H'), ch(KEY_I, 'i')}, "Hi"},
       {"thirteen", typed("abcdefghijklm"), "abcdefghijklm"},
   };
-  fresh_world();
-  coded_font font;
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    fresh_world();
-    use_known_board();
+  check_each_drawn(cases, [&](const auto &c) {
     script_keys(std::vector<int>{key_gap} + c.keys + std::vector<int>{enter});
     char buf[15];
     getter("enter your name", 15, buf, 15);
@@ -133,7 +128,7 @@ TEST(NameEntry, Drawing)
     EXPECT_TRUE(band_is_board(screen, 0, 179));
     EXPECT_TRUE(band_is_board(screen, 240, 479));
     EXPECT_EQ(std::string(buf), c.shown + "\n");
-  }
+  });
 }
 
 } // namespace

@@ -63,12 +63,7 @@ TEST(TextPage, LinesGoDownThirtyPixelsAtATime)
        }(),
        run_of(15, 3) + "\n"},
   };
-  fresh_world();
-  coded_font font;
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    fresh_world();
-    use_known_board();
+  check_each_drawn(cases, [&](const auto &c) {
     page p(c.text);
     script_keys({key_gap, press(KEY_SPACE, ' ')});
     display(p.path.c_str());
@@ -88,7 +83,7 @@ TEST(TextPage, LinesGoDownThirtyPixelsAtATime)
     }
     EXPECT_TRUE(band_is_board(screen, 0, 27)) << "above the first line";
     EXPECT_TRUE(band_is_board(screen, 0, 479, 0, 22)) << "left of the lines";
-  }
+  });
 }
 
 TEST(TextPage, EmptyOrMissingShowsTheBackgroundAndWaits)
@@ -98,19 +93,14 @@ TEST(TextPage, EmptyOrMissingShowsTheBackgroundAndWaits)
       {"empty file", empty.path, ""},
       {"missing file", "/nonexistent/help.txt", "worm: cannot open /nonexistent/help.txt: No such file or directory\n"},
   };
-  fresh_world();
-  coded_font font;
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    fresh_world();
-    use_known_board();
+  check_each_drawn(cases, [&](const auto &c) {
     script_keys({key_gap, press(KEY_ENTER, 13)});
     testing::internal::CaptureStderr();
     display(c.path.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
     EXPECT_EQ(keys_left(), 0u);
     EXPECT_TRUE(band_is_board(screen, 0, 479));
-  }
+  });
 }
 
 TEST(TextPage, KeysFromBeforeDoNotCloseIt)
