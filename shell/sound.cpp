@@ -3,35 +3,37 @@
 bool listening = false;
 std::vector<heard> sounds_heard;
 
-void sound(SAMPLE *s, int vol, int pan, int freq, bool loop)
-{
-  if (!s || vol == 0)
-    return;
-  if (listening) {
-    sounds_heard.push_back({s, vol, pan, freq, loop, false});
-    return;
-  }
-  play_sample(s, vol, pan, freq, loop ? 1 : 0);
-}
+namespace {
 
-void sound_gated(SAMPLE *s, int gate, int vol, int pan, int freq, bool loop)
+// The one way to the mixer: nothing when there is no sample or the gate is 0, a record while
+// tests listen, otherwise a new sample played or a playing one changed.
+void reach_mixer(SAMPLE *s, int gate, int vol, int pan, int freq, bool loop, bool adjust)
 {
   if (!s || gate == 0)
     return;
   if (listening) {
-    sounds_heard.push_back({s, vol, pan, freq, loop, false});
+    sounds_heard.push_back({s, vol, pan, freq, loop, adjust});
     return;
   }
-  play_sample(s, vol, pan, freq, loop ? 1 : 0);
+  if (adjust)
+    adjust_sample(s, vol, pan, freq, loop ? 1 : 0);
+  else
+    play_sample(s, vol, pan, freq, loop ? 1 : 0);
+}
+
+} // namespace
+
+void sound(SAMPLE *s, int vol, int pan, int freq, bool loop)
+{
+  reach_mixer(s, vol, vol, pan, freq, loop, false);
+}
+
+void sound_gated(SAMPLE *s, int gate, int vol, int pan, int freq, bool loop)
+{
+  reach_mixer(s, gate, vol, pan, freq, loop, false);
 }
 
 void resound(SAMPLE *s, int vol, int pan, int freq, bool loop)
 {
-  if (!s || vol == 0)
-    return;
-  if (listening) {
-    sounds_heard.push_back({s, vol, pan, freq, loop, true});
-    return;
-  }
-  adjust_sample(s, vol, pan, freq, loop ? 1 : 0);
+  reach_mixer(s, vol, vol, pan, freq, loop, true);
 }
