@@ -42,23 +42,34 @@ def game_dir_from_args():
 
 class Game:
     def __init__(self, game_dir, start=True, config=None, env=None, setup=None):
-        """config: text that replaces allegro.cfg in the copy; setup(folder): edits the copy first."""
+        """config: text that replaces allegro.cfg in the copy; setup(folder): edits the copy first.
+
+        The scratch folder goes when the game is closed, unless something failed on the way (it
+        then holds the last screen of a wait that timed out, and worm.log) or WORM_KEEP_E2E is
+        set; a kept folder is named on stderr."""
         self.game_dir = os.path.abspath(game_dir)
         self.folder = tempfile.mkdtemp(prefix="worm-e2e-")
         self.dir = os.path.join(self.folder, "game")
-        shutil.copytree(self.game_dir, self.dir, symlinks=True)
-        if config is not None:
-            with open(os.path.join(self.dir, "allegro.cfg"), "w") as f:
-                f.write(config)
-        if setup:
-            setup(self.dir)
         self.extra_env = env or {}
         self.xvfb = None
         self.proc = None
         self.log = os.path.join(self.folder, "worm.log")
-        self._start_x()
-        if start:
-            self.start()
+        self.failed = False
+        try:
+            shutil.copytree(self.game_dir, self.dir, symlinks=True)
+            if config is not None:
+                with open(os.path.join(self.dir, "allegro.cfg"), "w") as f:
+                    f.write(config)
+            if setup:
+                setup(self.dir)
+            self._start_x()
+            if start:
+                self.start()
+        except BaseException:
+            # No with-block will close what has been started so far.
+            self.failed = True
+            self.close()
+            raise
 
     # -- the X server ------------------------------------------------------------------
     def _start_x(self):
@@ -177,6 +188,7 @@ class Game:
             if test(last):
                 return last
             time.sleep(0.05)
+        self.failed = True
         if last is not None:
             last.save(os.path.join(self.folder, "timeout.png"))
         raise AssertionError("no %s within %d s (last screen kept in %s)"
@@ -188,29 +200,51 @@ class Game:
 
     # -- clean-up ----------------------------------------------------------------------
     def close(self):
-        for p in (self.proc, self.xvfb):
-            if p is not None and p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(3)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
-        if getattr(self, "logfile", None):
-            self.logfile.close()
-        if os.environ.get("WORM_KEEP_E2E"):
-            print("kept", self.folder)
-        else:
-            shutil.rmtree(self.folder, ignore_errors=True)
+        """Stops worm and the X server, whatever happens to either, then keeps or removes the
+        scratch folder."""
+        try:
+            _stop(self.proc)
+        finally:
+            try:
+                _stop(self.xvfb)
+            finally:
+                if getattr(self, "logfile", None):
+                    self.logfile.close()
+                if self.failed:
+                    print("kept %s (worm.log and the screens of the failure)" % self.folder,
+                          file=sys.stderr)
+                elif os.environ.get("WORM_KEEP_E2E"):
+                    print("kept", self.folder)
+                else:
+                    shutil.rmtree(self.folder, ignore_errors=True)
 
     def __enter__(self):
         return self
 
     def __exit__(self, kind, value, trace):
         if kind is not None:
-            print("worm said:", self.output(), file=sys.stderr)
+            self.failed = True
+            try:
+                print("worm said:", self.output(), file=sys.stderr)
+            except OSError:
+                pass  # no log yet: worm never started
         self.close()
         return False
+
+
+def _stop(p):
+    """Ends a child that is still running: asked first, killed if it does not go within 3 s."""
+    if p is None or p.poll() is not None:
+        return
+    try:
+        p.send_signal(signal.SIGTERM)
+        p.wait(3)
+    except subprocess.TimeoutExpired:
+        pass
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
 
 
 def _true_colour(xwd):

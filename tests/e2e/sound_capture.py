@@ -109,8 +109,10 @@ class Captured:
         self.cap = Capture(out)
         return self
 
-    def __exit__(self, *_):
-        if os.environ.get("WORM_KEEP_E2E"):
+    def __exit__(self, kind, *_):
+        if kind is not None:
+            print("kept %s (the captured sound of the failure)" % self.scratch, file=sys.stderr)
+        elif os.environ.get("WORM_KEEP_E2E"):
             print("kept", self.scratch)
         else:
             shutil.rmtree(self.scratch, ignore_errors=True)
