@@ -119,12 +119,20 @@ TEST(TableFormat, AwkwardTableRoundTrips)
   EXPECT_EQ(name_of(r.table.row[1]), "");
 }
 
+// Row i's name, "r" and its number, built by appending: GCC 12 at -O2 takes "r" + std::to_string(i)
+// for an overlapping copy and stops a Release build.
+std::string row_name(int i)
+{
+  std::string name = "r";
+  return name.append(std::to_string(i));
+}
+
 // A row with its line feed: how each case below builds a file.
 std::string rows_from(int first, int count)
 {
   std::string s;
   for (int i = first; i < first + count; i++)
-    s += line(100 - i, "r" + std::to_string(i) + "\n");
+    s += line(100 - i, row_name(i).append("\n"));
   return s;
 }
 
@@ -158,7 +166,7 @@ TEST(TableRead, DamagedAndShortFiles)
     for (int i = 0; i < hsrows; i++) {
       if (i < c.rows) {
         EXPECT_EQ(r.table.row[i].score, 100 - i) << "row " << i;
-        EXPECT_EQ(name_of(r.table.row[i]), "r" + std::to_string(i)) << "row " << i;
+        EXPECT_EQ(name_of(r.table.row[i]), row_name(i)) << "row " << i;
       } else {
         EXPECT_EQ(r.table.row[i].score, fresh.row[i].score) << "row " << i;
         EXPECT_EQ(name_of(r.table.row[i]), name_of(fresh.row[i])) << "row " << i;

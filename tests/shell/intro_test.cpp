@@ -340,7 +340,8 @@ std::string outline(const std::vector<moment> &ms)
       std::size_t j = i;
       while (j < ms.size() && ms[j].what == 't')
         j++;
-      out += "t" + std::to_string(j - i) + " ";
+      // Appended piece by piece: GCC 12 at -O2 takes "t" + std::to_string(n) for an overlapping copy.
+      out.append("t").append(std::to_string(j - i)).append(" ");
       i = j;
       continue;
     }
