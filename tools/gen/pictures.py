@@ -241,12 +241,19 @@ def apple():
     return c.shrink()
 
 
-def skull():
+def item_disc(hi, lo, reach, bend=1.0):
+    """The round, outlined token that bad and wobble items stand on, lit from the top left."""
     c = Canvas(33, 33, 4)
     x, y = c.x, c.y
     c.paint(c.ellipse(16.5, 16.5, 16.3), rgb('ink'))
-    d = np.clip(((x - 12) ** 2 + (y - 11) ** 2) ** 0.5 / 22, 0, 1)
-    c.paint(c.ellipse(16.5, 16.5, 15.0), mix('blood_hi', 'blood_lo', d))
+    d = np.clip(((x - 12) ** 2 + (y - 11) ** 2) ** 0.5 / reach, 0, 1)
+    c.paint(c.ellipse(16.5, 16.5, 15.0), mix(hi, lo, d if bend == 1.0 else d ** bend))
+    return c
+
+
+def skull():
+    c = item_disc('blood_hi', 'blood_lo', 22)
+    y = c.y
     head = c.ellipse(16.5, 14.2, 9.6, 8.8) | c.rrect(10.5, 15, 22.5, 26.6, 3)
     rim = c.ellipse(16.5, 14.2, 10.9, 10.1) | c.rrect(9.2, 14, 23.8, 27.9, 4)
     c.paint(rim, rgb('ink'))
@@ -261,11 +268,8 @@ def skull():
 
 
 def spiral():
-    c = Canvas(33, 33, 4)
+    c = item_disc('violet_hi', 'violet', 24, 0.8)
     x, y = c.x, c.y
-    c.paint(c.ellipse(16.5, 16.5, 16.3), rgb('ink'))
-    d = np.clip(((x - 12) ** 2 + (y - 11) ** 2) ** 0.5 / 24, 0, 1)
-    c.paint(c.ellipse(16.5, 16.5, 15.0), mix('violet_hi', 'violet', d ** 0.8))
     pts = []
     for i in range(240):
         t = i / 239
