@@ -17,9 +17,8 @@ import wave
 
 import numpy as np
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Game, game_dir_from_args  # noqa: E402
-import title_pictures as tp  # noqa: E402
+from drive import Game, game_dir_from_args
+import title_pictures as tp
 
 GAME = None
 

@@ -1,14 +1,12 @@
 """The title of the real game under Xvfb: its first zoom frame, a key typed during the zoom, the
 wait for a key when none came, and the menu's background that the title leaves behind."""
 
-import os
 import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Game, close, game_dir_from_args  # noqa: E402
-import title_pictures as tp  # noqa: E402
+from drive import Game, close, game_dir_from_args
+import title_pictures as tp
 
 GAME = None
 

@@ -1,8 +1,8 @@
 """Measures how long the real game takes from its start to the first picture of the title.
 
-Not a test: it prints figures. Each run starts worm under its own Xvfb (see drive.py) and polls
+Not a test: it prints figures. Each run starts worm under its own Xvfb (see tests/e2e/lib/drive.py) and polls
 raw screenshots (xwd, read without conversion) until a pixel is lit.
-    /usr/bin/python3 tests/e2e/title_startup_time.py --game build/game [--runs 5]
+    /usr/bin/python3 bench/title_startup_time.py --game build/game [--runs 5]
 """
 
 import os
@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e", "lib"))
 from drive import Game, game_dir_from_args  # noqa: E402
 
 

@@ -8,13 +8,10 @@ import resource
 import signal
 import struct
 import subprocess
-import sys
 import threading
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-
-from drive import Game, game_dir_from_args  # noqa: E402
-from menu_look import MID, Looks, expect, wait_menu  # noqa: E402
+from drive import Game, game_dir_from_args
+from menu_look import MID, Looks, expect, wait_menu
 
 game = game_dir_from_args()
 looks = Looks(game)
