@@ -51,7 +51,7 @@ case $kind in
     status=$?; rm -f "$out.page"; exit $status ;;
   installed)
     tmp=$(mktemp -d) || exit 1
-    cmake -DCMAKE_INSTALL_PREFIX="$tmp" -P "$file" >"$out" 2>&1 || { cat "$out"; exit 1; }
+    "${CMAKE:-cmake}" -DCMAKE_INSTALL_PREFIX="$tmp" -P "$file" >"$out" 2>&1 || { cat "$out"; exit 1; }
     fail=0
     desktop=$tmp/share/applications/worm-arcade.desktop
     quiet desktop-file-validate "$desktop" || fail=1
