@@ -3,8 +3,9 @@
 #
 #   /usr/bin/python3 tools/gen/make_data.py                 rewrites data/ and docs/ of this tree
 #   /usr/bin/python3 tools/gen/make_data.py --data DIR      writes the data files into DIR only
-#   add --docs DIR to choose where the README pictures go; --look DIR also writes a PNG
-#   of every picture and a contact sheet there, for looking at them.
+#   add --docs DIR to choose where the README pictures go and --icons DIR for the desktop
+#   icons; --look DIR also writes a PNG of every picture and contact sheets there, for
+#   looking at them.
 #
 # Needs Debian's python3-pil, python3-numpy and python3-mido. The output is the same,
 # byte for byte, on every run: all randomness is seeded and nothing depends on the clock.
@@ -53,11 +54,13 @@ def main():
     ap = argparse.ArgumentParser(description='Writes the game\'s data files.')
     ap.add_argument('--data', default=os.path.join(ROOT, 'data'))
     ap.add_argument('--docs', default=None)
+    ap.add_argument('--icons', default=None)
     ap.add_argument('--look', default=None)
     args = ap.parse_args()
-    docs_dir = args.docs
-    if docs_dir is None and os.path.abspath(args.data) == os.path.join(ROOT, 'data'):
-        docs_dir = os.path.join(ROOT, 'docs')
+    docs_dir, icons_dir = args.docs, args.icons
+    if os.path.abspath(args.data) == os.path.join(ROOT, 'data'):
+        docs_dir = docs_dir or os.path.join(ROOT, 'docs')
+        icons_dir = icons_dir or os.path.join(ROOT, 'dist', 'icons')
 
     mapped = set(font.PUNCT)
     letters = set(string.ascii_letters + string.digits)
@@ -85,9 +88,17 @@ def main():
         art.save_png(docs.game_shot(pics), os.path.join(docs_dir, 'screenshot.png'))
         art.save_png(docs.menu_shot(pics), os.path.join(docs_dir, 'menu.png'))
         art.save_png(docs.title_shot(pics), os.path.join(docs_dir, 'title.png'))
+    if icons_dir or args.look:
+        import icons
+        made = {n: icons.icon(n) for n in icons.SIZES}
+        if icons_dir:
+            os.makedirs(icons_dir, exist_ok=True)
+            for n, arr in made.items():
+                icons.save(arr, os.path.join(icons_dir, icons.file_name(n)))
     if args.look:
         import docs
         docs.look(pics, args.look)
+        art.save_png(icons.contact_sheet(list(made.values())), os.path.join(args.look, 'icons.png'))
 
 
 if __name__ == '__main__':

@@ -225,20 +225,37 @@ def blob(key):
 
 def apple():
     c = Canvas(33, 33, 4)
-    x, y = c.x, c.y
-    lobes = c.ellipse(12.2, 18.5, 9.6, 10.6) | c.ellipse(20.8, 18.5, 9.6, 10.6)
-    c.paint(c.strokes([[(16.5, 11), (17.2, 6.5), (18.6, 3.2)]], 2.6), rgb('ink'))
-    leaf = [(18.4, 7.2), (21.5, 3.5), (27.5, 3.0), (25, 7.0), (19.5, 8.6)]
-    c.paint(c.strokes([leaf], 1.3) | c.polygon(leaf), rgb('ink'))
-    c.paint(c.polygon(leaf), mix('leaf', 'apple_lo', np.clip((y - 3) / 6, 0, 1)))
-    c.paint(c.strokes([[(16.5, 11), (17.2, 6.5), (18.6, 3.2)]], 1.2), rgb('stem'))
-    outline = c.ellipse(12.2, 18.5, 11.0, 12.0) | c.ellipse(20.8, 18.5, 11.0, 12.0)
-    c.paint(outline & ~lobes, rgb('ink'))
-    d = np.clip(((x - 11.5) ** 2 + (y - 14) ** 2) ** 0.5 / 16, 0, 1)
-    c.paint(lobes, mix('apple_hi', 'apple_lo', d ** 0.8))
-    c.paint(c.ellipse(10.5, 14.5, 2.6, 3.6), mix('apple_hi', (255, 255, 235), 0.6))
-    c.paint(c.strokes([[(15.0, 11.8), (16.5, 12.8), (18.0, 11.8)]], 0.8), rgb('apple_lo'))
+    draw_apple(c, 0, 0, 1)
     return c.shrink()
+
+
+def draw_apple(c, ox, oy, k):
+    """The apple of a 33 x 33 sprite, with its box's corner at (ox, oy) and scaled by k."""
+    x, y = c.x, c.y
+
+    def P(px, py):
+        return ox + px * k, oy + py * k
+
+    def E(px, py, rx, ry):
+        return c.ellipse(*P(px, py), rx * k, ry * k)
+
+    def L(pts):
+        return [P(px, py) for px, py in pts]
+
+    lobes = E(12.2, 18.5, 9.6, 10.6) | E(20.8, 18.5, 9.6, 10.6)
+    stem = L([(16.5, 11), (17.2, 6.5), (18.6, 3.2)])
+    c.paint(c.strokes([stem], 2.6 * k), rgb('ink'))
+    leaf = L([(18.4, 7.2), (21.5, 3.5), (27.5, 3.0), (25, 7.0), (19.5, 8.6)])
+    c.paint(c.strokes([leaf], 1.3 * k) | c.polygon(leaf), rgb('ink'))
+    c.paint(c.polygon(leaf), mix('leaf', 'apple_lo', np.clip((y - (oy + 3 * k)) / (6 * k), 0, 1)))
+    c.paint(c.strokes([stem], 1.2 * k), rgb('stem'))
+    outline = E(12.2, 18.5, 11.0, 12.0) | E(20.8, 18.5, 11.0, 12.0)
+    c.paint(outline & ~lobes, rgb('ink'))
+    cx, cy = P(11.5, 14)
+    d = np.clip(((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 / (16 * k), 0, 1)
+    c.paint(lobes, mix('apple_hi', 'apple_lo', d ** 0.8))
+    c.paint(E(10.5, 14.5, 2.6, 3.6), mix('apple_hi', (255, 255, 235), 0.6))
+    c.paint(c.strokes([L([(15.0, 11.8), (16.5, 12.8), (18.0, 11.8)])], 0.8 * k), rgb('apple_lo'))
 
 
 def item_disc(hi, lo, reach, bend=1.0):
@@ -400,25 +417,36 @@ def logo():
         pts.append((96 + 420 * u, 352 + 24 * math.sin(u * 3.1 * math.pi + 0.3)))
     for i, (px, py) in enumerate(pts):
         rr = 11 + 6 * math.sin(min(1.0, (i + 3) / n) * math.pi * 0.5)
-        c.paint(c.ellipse(px, py, rr + 2.4), rgb('ink'))
-        c.paint(c.ellipse(px, py, rr), sphere(c, px, py, rr, 'p1'))
-        c.paint(c.ellipse(px - 0.35 * rr, py - 0.4 * rr, 0.22 * rr, 0.15 * rr), np.array([255, 250, 225.0]))
-    hx, hy = pts[-1][0] + 24, pts[-1][1] - 10
-    c.paint(c.ellipse(hx, hy, 26.5), rgb('ink'))
-    c.paint(c.ellipse(hx, hy, 24), sphere(c, hx, hy, 24, 'p1'))
-    for ex in (-8.5, 8.5):
-        c.paint(c.ellipse(hx + ex, hy - 7, 7.6, 8.8), rgb('ink'))
-        c.paint(c.ellipse(hx + ex, hy - 7, 6.2, 7.4), rgb('bone'))
-        c.paint(c.ellipse(hx + ex + 2, hy - 5.5, 3.1, 3.6), rgb('ink'))
-        c.paint(c.ellipse(hx + ex + 1.0, hy - 7.4, 1.1), np.array([255, 255, 255.0]))
-    c.paint(c.ellipse(hx - 15, hy + 5, 4.5, 2.8) | c.ellipse(hx + 15, hy + 5, 4.5, 2.8), mix('p1', 'blood_hi', 0.45))
-    c.paint(c.strokes([arc_pts(hx, hy + 4, 9, 6.5, 200, 340)], 2.0), rgb('ink'))
+        bead(c, px, py, rr)
+    worm_head(c, pts[-1][0] + 24, pts[-1][1] - 10, 1)
     out = c.shrink()
     # A small invitation in the game's own font along the bottom.
     fnt = font.strip()
     msg = 'press any key'
     font.write(out, fnt, msg, W // 2 - 10 * len(msg), 446)
     return out
+
+
+def bead(c, px, py, rr, ring=2.4):
+    """One lit orange bead of a worm's body, outlined."""
+    c.paint(c.ellipse(px, py, rr + ring), rgb('ink'))
+    c.paint(c.ellipse(px, py, rr), sphere(c, px, py, rr, 'p1'))
+    c.paint(c.ellipse(px - 0.35 * rr, py - 0.4 * rr, 0.22 * rr, 0.15 * rr), np.array([255, 250, 225.0]))
+
+
+def worm_head(c, hx, hy, k, look=(2, 1.5)):
+    """The worm's smiling head, 24 * k in radius; the pupils sit `look` (times k) off the eyes' middles."""
+    c.paint(c.ellipse(hx, hy, 26.5 * k), rgb('ink'))
+    c.paint(c.ellipse(hx, hy, 24 * k), sphere(c, hx, hy, 24 * k, 'p1'))
+    for ex in (-8.5 * k, 8.5 * k):
+        c.paint(c.ellipse(hx + ex, hy - 7 * k, 7.6 * k, 8.8 * k), rgb('ink'))
+        c.paint(c.ellipse(hx + ex, hy - 7 * k, 6.2 * k, 7.4 * k), rgb('bone'))
+        c.paint(c.ellipse(hx + ex + look[0] * k, hy - 7 * k + look[1] * k, 3.1 * k, 3.6 * k), rgb('ink'))
+        c.paint(c.ellipse(hx + ex + look[0] * k - 1.0 * k, hy - 7 * k + look[1] * k - 1.9 * k, 1.1 * k),
+                np.array([255, 255, 255.0]))
+    cheek = c.ellipse(hx - 15 * k, hy + 5 * k, 4.5 * k, 2.8 * k) | c.ellipse(hx + 15 * k, hy + 5 * k, 4.5 * k, 2.8 * k)
+    c.paint(cheek, mix('p1', 'blood_hi', 0.45))
+    c.paint(c.strokes([arc_pts(hx, hy + 4 * k, 9 * k, 6.5 * k, 200, 340)], 2.0 * k), rgb('ink'))
 
 
 def arc_pts(cx, cy, rx, ry, a0, a1):
