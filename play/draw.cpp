@@ -1,9 +1,10 @@
 // Drawing on the field and placing items. Each drawing helper does nothing when a picture, the
 // background or the field itself is missing, so a game with a lost file still plays.
 //
-// Every drawing goes through drawn(), which keeps the canvas: which items still lie untouched on
-// top of their squares, and which characters of the rate line still stand. A step then draws
-// only those that something has drawn over, and the screen comes out as if it drew them all.
+// Every drawing of play is counted and tells the canvas what it covered: which items still lie
+// untouched on top of their squares, and which characters of the rate line still stand. A step
+// then draws only those that something has drawn over, and the screen comes out as if it had
+// drawn them all.
 #include "play/game.h"
 #include "shell/worm.h"
 
@@ -33,29 +34,19 @@ area screen_area() { return {0, 0, screen ? screen->w : 0, screen ? screen->h : 
 
 bool still_shown(const state &s, int m)
 {
-  const entity &now = s.item[m], &then = s.paint.drawn[m];
+  const entity &now = s.item[m], &then = s.paint.at[m];
   return s.paint.shown[m] && now.x == then.x && now.y == then.y && now.sprite == then.sprite;
 }
 
 // The rate line's row on the screen: under the field, in the built-in font.
 int rate_y() { return (board ? board->h : screen->h) - 10; }
 
-} // namespace
-
-void place(entity &it)
-{
-  it.x = 20 + std::rand() % 554;
-  it.y = 20 + std::rand() % 394;
-}
-
-namespace {
-
 // Forgets the items above index above whose squares meet a.
 void cover_items(state &s, area a, int above)
 {
   canvas &c = s.paint;
   for (int m = above + 1; m < item_count; m++)
-    if (c.shown[m] && overlap(a, square(c.drawn[m])))
+    if (c.shown[m] && overlap(a, square(c.at[m])))
       c.shown[m] = false;
 }
 
@@ -67,6 +58,12 @@ void count(state &s, area on)
 }
 
 } // namespace
+
+void place(entity &it)
+{
+  it.x = 20 + std::rand() % 554;
+  it.y = 20 + std::rand() % 394;
+}
 
 void touch(state &s, area a, int above)
 {
@@ -100,7 +97,7 @@ void draw_item(state &s, int m)
   // Only the items drawn after this one lie over it; those before it stay as they are beneath.
   touch(s, on, m);
   c.shown[m] = true;
-  c.drawn[m] = it;
+  c.at[m] = it;
   c.redrawn |= 1u << m;
 }
 
@@ -134,9 +131,10 @@ void draw_rate(state &s, int i)
   int y = rate_y();
   if (c.whole) {
     // Background colour 0, opaque: the line wipes its own old figures.
-    textprintf_ex(screen, font, 0, y, s.red, 0, "%d fps, %d length", fps.load(), s.worm[i].len);
+    int shown = fps.load();
+    textprintf_ex(screen, font, 0, y, s.red, 0, "%d fps, %d length", shown, s.worm[i].len);
     char text[sizeof c.line];
-    int n = std::snprintf(text, sizeof text, "%d fps, %d length", fps.load(), s.worm[i].len);
+    int n = std::snprintf(text, sizeof text, "%d fps, %d length", shown, s.worm[i].len);
     cover_items(s, meet({0, y, text_length(font, text), text_height(font)}, screen_area()), -1);
     c.glyphs += n;
     c.pixels += long(text_length(font, text)) * text_height(font);

@@ -34,7 +34,7 @@ struct area {
 struct canvas {
   bool whole = false;            // draw every item and the whole rate line in every step
   bool shown[item_count] = {};   // item m lies untouched where it was last drawn
-  entity drawn[item_count] = {}; // ... and that was here
+  entity at[item_count] = {};    // ... and that was here
   char line[64] = {};            // the rate line's characters as they stand, one a cell
   int cells = 0;                 // how many of them are known, from the left
   int line_y = 0;                // the row they stand on
