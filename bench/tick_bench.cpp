@@ -93,6 +93,35 @@ void checks(benchmark::State &st)
   game.s.sprites = pictures;
 }
 
+// What a tick draws at two players, in full (argument 1) or only what changed (0): the worms at
+// different lengths, so that the rate line changes twice a tick, and the items spread over the
+// field, two of them lying on each other, out of the worms' reach.
+void drawing(benchmark::State &st)
+{
+  circling game(2);
+  game.s.paint.whole = st.range(0) != 0;
+  std::srand(5);
+  for (entity &it : game.s.item) {
+    it.x = 300 + std::rand() % 250;
+    it.y = 300 + std::rand() % 100;
+  }
+  game.s.item[6].x = game.s.item[5].x + 20, game.s.item[6].y = game.s.item[5].y + 10;
+  game.s.worm[1].len = 300; // shorter than player 1's 511; stays so, its ring being full
+  game.s.maxlen[1] = 300;
+  game.s.slot[1] = 0;
+  game_tick(game.s);
+  canvas before = game.s.paint;
+  for (auto _ : st) {
+    game_tick(game.s);
+    benchmark::ClobberMemory();
+  }
+  const canvas &after = game.s.paint;
+  auto per_tick = [&](long n) { return benchmark::Counter(double(n), benchmark::Counter::kAvgIterations); };
+  st.counters["copies"] = per_tick(after.blits - before.blits);
+  st.counters["pixels"] = per_tick(after.pixels - before.pixels);
+  st.counters["glyphs"] = per_tick(after.glyphs - before.glyphs);
+}
+
 void two_players(benchmark::State &st) { tick(st, 2); }
 void one_player(benchmark::State &st) { tick(st, 1); }
 
@@ -101,5 +130,6 @@ void one_player(benchmark::State &st) { tick(st, 1); }
 BENCHMARK(two_players);
 BENCHMARK(one_player);
 BENCHMARK(checks);
+BENCHMARK(drawing)->ArgName("whole")->Arg(1)->Arg(0);
 
 BENCHMARK_MAIN();

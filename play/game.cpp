@@ -87,28 +87,32 @@ void setup_game(state &s, int players, int speed, bool timed)
   }
 
   fill_items(s);
-  for (entity &it : s.item) {
-    place(it);
-    draw_item(s, it);
+  for (int m = 0; m < item_count; m++) {
+    place(s.item[m]);
+    draw_item(s, m);
   }
 
   s.ended = 0;
   s.scored = false;
 }
 
-void draw_plate(const state &s, int i)
+void draw_plate(state &s, int i)
 {
   int x = plate_x(i);
-  if (board)
+  area whole_screen{0, 0, screen->w, screen->h};
+  if (board) {
     blit(board, screen, x, 0, x, 0, 75, 30);
-  writer(number(s.worm[i].score).c_str(), screen, x + 5, 30);
-}
-
-void draw_rate(const state &s, int i)
-{
-  // Background colour 0, opaque: the line wipes its own old figures.
-  textprintf_ex(screen, font, 0, high() - 10, s.red, 0, "%d fps, %d length", fps.load(),
-                s.worm[i].len);
+    drawn(s, {x, 0, 75, 30}, whole_screen);
+  }
+  std::string text = number(s.worm[i].score);
+  writer(text.c_str(), screen, x + 5, 30);
+  if (fnt) {
+    // Each glyph is a 29 x 30 cell that reaches from the top row down to the text's baseline.
+    int n = int(text.size());
+    s.paint.glyphs += n;
+    s.paint.pixels += 29 * 30 * n;
+    touch(s, {x + 5, 0, 20 * (n - 1) + 29, 30});
+  }
 }
 
 void release_game(state &s)

@@ -85,6 +85,5 @@ void collide(state &s, int i)
     if (near(it.x, w.x, 19) && near(it.y, w.y, 19))
       eat(s, i, it);
 
-  for (const entity &it : s.item)
-    draw_item(s, it);
+  draw_items(s);
 }
