@@ -41,8 +41,10 @@ def game_dir_from_args():
 
 
 class Game:
-    def __init__(self, game_dir, start=True, config=None, env=None, setup=None):
-        """config: text that replaces allegro.cfg in the copy; setup(folder): edits the copy first.
+    def __init__(self, game_dir, start=True, config=None, env=None, setup=None,
+                 screen="640x480x24"):
+        """config: text that replaces allegro.cfg in the copy; setup(folder): edits the copy first;
+        screen: the X server's screen, WIDTHxHEIGHTxDEPTH.
 
         The scratch folder goes when the game is closed, unless something failed on the way (it
         then holds the last screen of a wait that timed out, and worm.log) or WORM_KEEP_E2E is
@@ -51,6 +53,7 @@ class Game:
         self.folder = tempfile.mkdtemp(prefix="worm-e2e-")
         self.dir = os.path.join(self.folder, "game")
         self.extra_env = env or {}
+        self.screen = screen
         self.xvfb = None
         self.proc = None
         self.log = os.path.join(self.folder, "worm.log")
@@ -77,7 +80,7 @@ class Game:
         self.xvfb = subprocess.Popen(
             # -noreset: the server stays up between clients, so a key sent just as the game
             # ends still finds the display instead of a server in the middle of its reset.
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen, "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_die_with_parent)
@@ -101,9 +104,10 @@ class Game:
         return e
 
     # -- the game ----------------------------------------------------------------------
-    def start(self, program="./worm"):
+    def start(self, program="./worm", args=(), cwd=None):
+        """Starts program (by default the copy's worm) with args, in cwd (by default the copy)."""
         self.logfile = open(self.log, "wb")
-        self.proc = subprocess.Popen([program], cwd=self.dir, env=self.env(),
+        self.proc = subprocess.Popen([program, *args], cwd=cwd or self.dir, env=self.env(),
                                      stdout=self.logfile, stderr=subprocess.STDOUT,
                                      preexec_fn=_die_with_parent)
         self.started = time.time()
