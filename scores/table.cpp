@@ -241,15 +241,16 @@ void sweep(const std::string &path)
     return;
   const int dir = dirfd(d);
   while (const dirent *e = readdir(d)) {
-    if (!temp_name(e->d_name, stem))
-      continue;
+    struct stat held, named;
+    if (!temp_name(e->d_name, stem) || fstatat(dir, e->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode))
+      continue; // only plain files are opened: no link is followed, no device or pipe woken
     const int how = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = openat(dir, e->d_name, O_RDONLY | how);
     if (fd < 0)
       fd = openat(dir, e->d_name, O_WRONLY | how);
     if (fd < 0)
       continue;
-    struct stat held, named;
     if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         fstatat(dir, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)

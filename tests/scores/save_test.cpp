@@ -104,6 +104,10 @@ TEST(TableSave, LeftoversOfKilledSavesGoAtTheNextSave)
   for (const char *f : lookalikes)
     spill(dir / f, "other");
   fs::create_directory(dir / "hiscores.new-Folder");
+  ASSERT_EQ(mkfifo((dir / "hiscores.new-Fifo01").c_str(), 0600), 0);
+  fs::create_directory(dir / "outside");
+  spill(dir / "outside/file", "outside");
+  fs::create_symlink("outside/file", dir / "hiscores.new-Link01");
   // A save in another process is writing this one right now.
   spill(dir / "hiscores.new-Busy01", "busy");
   holder busy(dir / "hiscores.new-Busy01");
@@ -118,12 +122,17 @@ TEST(TableSave, LeftoversOfKilledSavesGoAtTheNextSave)
   for (const char *f : lookalikes)
     EXPECT_EQ(slurp(dir / f), "other") << f;
   EXPECT_TRUE(fs::is_directory(dir / "hiscores.new-Folder"));
+  EXPECT_TRUE(fs::is_fifo(dir / "hiscores.new-Fifo01"));
+  EXPECT_TRUE(fs::is_symlink(dir / "hiscores.new-Link01"));
+  EXPECT_EQ(slurp(dir / "outside/file"), "outside");
 
   // Once that save is gone without finishing, its file is a leftover like the others.
   busy.release();
   ASSERT_TRUE(save_table(numbered(2), path.c_str(), why)) << why;
   EXPECT_EQ(slurp(path), bytes_of(2));
-  EXPECT_EQ(temps(dir.path.string()), std::vector<std::string>{"hiscores.new-Folder"});
+  std::vector<std::string> left = temps(dir.path.string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"hiscores.new-Fifo01", "hiscores.new-Folder", "hiscores.new-Link01"}));
 
   // Through a link the saves work in the folder of the table it points to, and clean up there.
   fs::create_directory(dir / "elsewhere");
