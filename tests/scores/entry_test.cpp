@@ -169,7 +169,12 @@ TEST(ScoreEntry, DamagedFileIsMendedAndSaid)
 // folder the game may not write then gives no message for a game that changed nothing.
 TEST(ScoreEntry, UnchangedTableIsNotWrittenAgain)
 {
-  std::string ladder_file = table_bytes(ladder);
+  const std::string ladder_file = table_bytes(ladder);
+  // Built by appending: GCC 12 at -O2 takes a sum of strings here for an overlapping copy.
+  std::string other_lead("\x01\x00\x00\x00", 4);
+  other_lead.append(ladder_file, 4);
+  std::string trailing = ladder_file;
+  trailing.push_back('x');
   struct {
     const char *what;
     std::string before;
@@ -179,8 +184,8 @@ TEST(ScoreEntry, UnchangedTableIsNotWrittenAgain)
       {"fresh table, 0", table_bytes(fresh_table()), 0, false},
       {"equal to row 9", ladder_file, 50, false},
       {"below every row", ladder_file, -7, false},
-      {"leading word not 0", "\x01\x00\x00\x00" + ladder_file.substr(4), -7, true},
-      {"bytes after row 9", ladder_file + "x", -7, true},
+      {"leading word not 0", other_lead, -7, true},
+      {"bytes after row 9", trailing, -7, true},
       {"last line feed missing", ladder_file.substr(0, ladder_file.size() - 1), -7, true},
       {"a name with a NUL", table_bytes(fresh_table()).insert(10, 1, '\0'), 0, true},
       {"no file", "", 0, true},
