@@ -57,7 +57,8 @@ std::int8_t checkscore(int score)
   std::string why;
   if (r.file == hsread::unreadable) {
     unsaved = t;
-  } else if (save_table(t, file, why)) {
+  } else if (file_holds(file, t) || save_table(t, file, why)) {
+    // A file that already holds the table has nothing to be saved, whether it could be or not.
     unsaved.reset();
   } else {
     std::fprintf(stderr, "worm: cannot save the high scores to %s: %s\n", file, why.c_str());

@@ -58,7 +58,18 @@ hsread read_table(const char *path);
 // The exact bytes of a table's file.
 std::string table_bytes(const hstable &t);
 
+// Whether the file at path holds exactly the bytes of the table, no more and no less.
+bool file_holds(const char *path, const hstable &t);
+
 // Replaces the file at path by the table: the new file is written beside it under a temporary
-// name, flushed to the disk and renamed over the old one, so the old file stays as it was when
-// anything fails. On failure returns false with the system's reason in why.
+// name (the file's name, ".new-" and six letters or digits), flushed to the disk and renamed over
+// the old one, so the old file stays as it was when anything fails.
+// - A link stays a link: the file at the end of its links is replaced, or made when it is missing
+//   and its folder is there.
+// - A file the user may not write is never replaced.
+// - The new file keeps the old one's permissions when they let its owner read and write it, and
+//   gets the usual ones (0666 less the umask) otherwise.
+// - A save holds a lock on its temporary file until the rename, and first removes the temporary
+//   files of earlier saves that died halfway: those that no running save holds locked.
+// On failure returns false with the system's reason in why.
 bool save_table(const hstable &t, const char *path, std::string &why);

@@ -1,6 +1,7 @@
 """High scores through the real game: the reset tool's table, a score of 0 that earns no place
-in it, the same score entering a table of negative scores under a typed name, the table screen
-with the new row marked, the table again from the menu, and the file left on disk at the exit."""
+in it and leaves the file untouched, the same score entering a table of negative scores under a
+typed name, the table screen with the new row marked, the table again from the menu, and the
+file left on disk at the exit."""
 
 import os
 import subprocess
@@ -36,8 +37,9 @@ with Game(game, start=False) as g:
     wait_menu(g, looks, 0)
 
     # A score of 0 does not beat the fresh table's 0: no name is asked for, the menu follows
-    # directly, and the file is written again with the same bytes.
+    # directly, and the file, which already holds the table, is not written again.
     os.utime(path, (1e9, 1e9))
+    inode = os.stat(path).st_ino
     with escape_held(g):
         shot = g.wait_until(lambda p: looks.shows(p, *PROMPT) or after_game(looks, p), 20,
                             "the menu or a name prompt after the game")
@@ -46,7 +48,8 @@ with Game(game, start=False) as g:
     expect(looks.menu_shows(shot, 0, 3, 1, 10), "the menu follows the game directly", g, "menu.png")
     expect(hiscores(g) == fresh, "a score that earns no place leaves the same 95 bytes, not %r"
            % hiscores(g))
-    expect(os.stat(path).st_mtime > 1e9 + 1, "the file was not written again after the game")
+    expect(os.stat(path).st_mtime == 1e9 and os.stat(path).st_ino == inode,
+           "the file was written again although the table did not change")
 
     # On a table of negative scores the 0 enters at the top under the typed name.
     with open(path, "wb") as f:

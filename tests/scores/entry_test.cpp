@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+#include <utime.h>
+
 
 namespace {
 
@@ -160,6 +163,68 @@ TEST(ScoreEntry, DamagedFileIsMendedAndSaid)
   EXPECT_EQ(slurp("hiscores"),
             table_bytes(tbl({{900, "n0"}, {800, "n1"}, {700, "n2"}, {600, "n3"}, {0, "very"}, {0, "very"},
                              {0, "very"}, {0, "very"}, {0, "best"}, {0, "wormer"}})));
+}
+
+// When the file already holds exactly the table that would be written, nothing is written: a
+// folder the game may not write then gives no message for a game that changed nothing.
+TEST(ScoreEntry, UnchangedTableIsNotWrittenAgain)
+{
+  const std::string ladder_file = table_bytes(ladder);
+  // Built by appending: GCC 12 at -O2 takes a sum of strings here for an overlapping copy.
+  std::string other_lead("\x01\x00\x00\x00", 4);
+  other_lead.append(ladder_file, 4);
+  std::string trailing = ladder_file;
+  trailing.push_back('x');
+  struct {
+    const char *what;
+    std::string before;
+    int score;
+    bool written;
+  } cases[] = {
+      {"fresh table, 0", table_bytes(fresh_table()), 0, false},
+      {"equal to row 9", ladder_file, 50, false},
+      {"below every row", ladder_file, -7, false},
+      {"leading word not 0", other_lead, -7, true},
+      {"bytes after row 9", trailing, -7, true},
+      {"last line feed missing", ladder_file.substr(0, ladder_file.size() - 1), -7, true},
+      {"a name with a NUL", table_bytes(fresh_table()).insert(10, 1, '\0'), 0, true},
+      {"no file", "", 0, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    entry_room room;
+    struct stat was{};
+    if (!c.before.empty()) {
+      spill("hiscores", c.before);
+      utimbuf old{1000000000, 1000000000};
+      utime("hiscores", &old);
+      stat("hiscores", &was);
+    }
+    script_keys({});
+    std::string said = stderr_of([&] { EXPECT_EQ(checkscore(c.score), 10); });
+    struct stat now{};
+    ASSERT_EQ(stat("hiscores", &now), 0);
+    EXPECT_EQ(!c.before.empty() && now.st_ino == was.st_ino && now.st_mtime == 1000000000, !c.written);
+    EXPECT_EQ(slurp("hiscores"), table_bytes(parse_table(reinterpret_cast<const unsigned char *>(c.before.data()),
+                                                         c.before.size()).table));
+    if (!c.written) {
+      EXPECT_EQ(said, "");
+    }
+  }
+
+  // Where nothing can be written at all (a full disk does that even to root), a game that changed
+  // nothing is quiet, while one that did says that it could not save.
+  entry_room room;
+  spill("hiscores", table_bytes(fresh_table()));
+  std::string quiet, loud;
+  script_keys(ann);
+  with_file_limit(0, [&] {
+    quiet = stderr_of([] { checkscore(0); });
+    loud = stderr_of([] { checkscore(1); });
+  });
+  EXPECT_EQ(quiet, "");
+  EXPECT_EQ(loud, "worm: cannot save the high scores to hiscores: File too large\n");
+  EXPECT_EQ(slurp("hiscores"), table_bytes(fresh_table()));
 }
 
 // The row line show_hs draws for row i, read off the screen.

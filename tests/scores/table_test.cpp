@@ -293,28 +293,6 @@ TEST(TableFile, FailedSaveKeepsTheOldFile)
   }
 }
 
-// The reset tool, run for real in a folder of its own.
-struct tool_run {
-  int status;
-  std::string out, err;
-};
-
-tool_run run_reset(const scratch &dir, const char *limits = "")
-{
-  // stderr comes back through a pipe, which no file size limit reaches.
-  std::string cmd = "cd '" + dir.path.string() + "' && " + limits + " '" GAME_DIR "/reset' 2>&1 >'" +
-                    (dir / ".out") + "'";
-  tool_run r{-1, "", ""};
-  std::FILE *p = popen(cmd.c_str(), "r");
-  for (int c; (c = std::fgetc(p)) != EOF;)
-    r.err.push_back(static_cast<char>(c));
-  int s = pclose(p);
-  r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  r.out = slurp(dir / ".out");
-  std::filesystem::remove(dir / ".out");
-  return r;
-}
-
 TEST(ResetTool, WritesTheFreshTable)
 {
   scratch dir;
@@ -329,7 +307,7 @@ TEST(ResetTool, WritesTheFreshTable)
     SCOPED_TRACE(c.what);
     if (!c.before.empty())
       spill(path, c.before);
-    tool_run r = run_reset(dir);
+    tool_run r = run_reset(dir.path);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -344,7 +322,7 @@ TEST(ResetTool, SaysWhyItCannotWrite)
   scratch dir;
   std::filesystem::create_directory(dir / "hiscores");
   spill(dir / "hiscores/keep", "kept");
-  tool_run r = run_reset(dir);
+  tool_run r = run_reset(dir.path);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "reset: cannot write hiscores: Is a directory\n");
@@ -353,7 +331,7 @@ TEST(ResetTool, SaysWhyItCannotWrite)
 
   // A full disk, with an old table in place that must survive it.
   spill(dir / "hiscores", table_bytes(awkward()));
-  r = run_reset(dir, "trap '' XFSZ; ulimit -f 0;");
+  r = run_reset(dir.path, "trap '' XFSZ; ulimit -f 0;");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "reset: cannot write hiscores: File too large\n");
   EXPECT_EQ(slurp(dir / "hiscores"), table_bytes(awkward()));

@@ -1,0 +1,390 @@
+// Saving the table where the file system is awkward: saves that die halfway, saves side by side,
+// files the user may not write, files whose rights would lock the user out, and links.
+#include "scores/table.h"
+#include "tests/scores/folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <set>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A table of its own for every n, so that the bytes on disk say which save wrote them.
+hstable numbered(int n)
+{
+  hstable t = fresh_table();
+  t.row[0].score = n;
+  set_name(t.row[0], ("n" + std::to_string(n)).c_str());
+  return t;
+}
+
+std::string bytes_of(int n) { return table_bytes(numbered(n)); }
+
+// The temporary files of saves in a folder: the file's name, ".new-" and six characters.
+std::vector<std::string> temps(const std::string &folder, const std::string &name = "hiscores")
+{
+  std::vector<std::string> out;
+  const std::string stem = name + ".new-";
+  for (const auto &e : fs::directory_iterator(folder)) {
+    std::string f = e.path().filename();
+    if (f.size() == stem.size() + 6 && f.compare(0, stem.size(), stem) == 0 &&
+        std::all_of(f.begin() + static_cast<long>(stem.size()), f.end(), [](char ch) { return std::isalnum(ch); }))
+      out.push_back(f);
+  }
+  return out;
+}
+
+std::string octal(mode_t m)
+{
+  char s[8];
+  std::snprintf(s, sizeof s, "%o", static_cast<unsigned>(m & 07777));
+  return s;
+}
+
+// Another process that holds a lock on a file the way a save does while it writes it.
+struct holder {
+  pid_t pid = -1;
+  int hold = -1; // closing this lets the process end
+  bool locked = false;
+  explicit holder(const std::string &path)
+  {
+    int ready[2], wait[2];
+    if (pipe(ready) != 0 || pipe(wait) != 0)
+      return;
+    std::fflush(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      close(wait[1]);
+      int fd = open(path.c_str(), O_RDWR);
+      char c = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+      if (write(ready[1], &c, 1) != 1 || read(wait[0], &c, 1) < 0)
+        _exit(1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(wait[0]);
+    char c = 'n';
+    locked = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    hold = wait[1];
+  }
+  void release()
+  {
+    if (hold >= 0) {
+      close(hold);
+      hold = -1;
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  ~holder() { release(); }
+};
+
+TEST(TableSave, LeftoversOfKilledSavesGoAtTheNextSave)
+{
+  scratch dir;
+  const std::string path = dir / "hiscores";
+  spill(path, bytes_of(0));
+  const char *leftovers[] = {"hiscores.new-Ab12Cd", "hiscores.new-zzzzzz", "hiscores.new-000000"};
+  for (const char *f : leftovers)
+    spill(dir / f, bytes_of(0).substr(0, 17));
+  // Names that only look like a save's, and a folder that has one: none of them is touched.
+  const char *lookalikes[] = {"hiscores.new-abc", "hiscores.new-ABCDEFG", "scores.new-ABCDEF",
+                              "hiscores.old-ABCDEF", "hiscores.new-ABCDE~", "xhiscores.new-ABCDEF"};
+  for (const char *f : lookalikes)
+    spill(dir / f, "other");
+  fs::create_directory(dir / "hiscores.new-Folder");
+  ASSERT_EQ(mkfifo((dir / "hiscores.new-Fifo01").c_str(), 0600), 0);
+  fs::create_directory(dir / "outside");
+  spill(dir / "outside/file", "outside");
+  fs::create_symlink("outside/file", dir / "hiscores.new-Link01");
+  // A save in another process is writing this one right now.
+  spill(dir / "hiscores.new-Busy01", "busy");
+  holder busy(dir / "hiscores.new-Busy01");
+  ASSERT_TRUE(busy.locked);
+
+  std::string why;
+  ASSERT_TRUE(save_table(numbered(1), path.c_str(), why)) << why;
+  EXPECT_EQ(slurp(path), bytes_of(1));
+  for (const char *f : leftovers)
+    EXPECT_FALSE(fs::exists(dir / f)) << f;
+  EXPECT_EQ(slurp(dir / "hiscores.new-Busy01"), "busy") << "a save still writing lost its file";
+  for (const char *f : lookalikes)
+    EXPECT_EQ(slurp(dir / f), "other") << f;
+  EXPECT_TRUE(fs::is_directory(dir / "hiscores.new-Folder"));
+  EXPECT_TRUE(fs::is_fifo(dir / "hiscores.new-Fifo01"));
+  EXPECT_TRUE(fs::is_symlink(dir / "hiscores.new-Link01"));
+  EXPECT_EQ(slurp(dir / "outside/file"), "outside");
+
+  // Once that save is gone without finishing, its file is a leftover like the others.
+  busy.release();
+  ASSERT_TRUE(save_table(numbered(2), path.c_str(), why)) << why;
+  EXPECT_EQ(slurp(path), bytes_of(2));
+  std::vector<std::string> left = temps(dir.path.string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"hiscores.new-Fifo01", "hiscores.new-Folder", "hiscores.new-Link01"}));
+
+  // Through a link the saves work in the folder of the table it points to, and clean up there.
+  fs::create_directory(dir / "elsewhere");
+  spill(dir / "elsewhere/table", bytes_of(2));
+  spill(dir / "elsewhere/table.new-q1w2e3", "partial");
+  fs::remove(path);
+  fs::create_symlink("elsewhere/table", path);
+  ASSERT_TRUE(save_table(numbered(3), path.c_str(), why)) << why;
+  EXPECT_EQ(slurp(dir / "elsewhere/table"), bytes_of(3));
+  EXPECT_TRUE(temps(dir / "elsewhere", "table").empty());
+}
+
+// Saves killed at random moments, one after another: whatever the moment, the table on disk is
+// one whole table, and the temporary files do not pile up.
+TEST(TableSave, KilledSavesLeaveNoHeapOfTemporaryFiles)
+{
+  scratch dir;
+  const std::string path = dir / "hiscores";
+  spill(path, bytes_of(0));
+  const std::set<std::string> whole = {bytes_of(0), bytes_of(1), bytes_of(2)};
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> pause_us(0, 4000);
+  std::size_t most = 0;
+  for (int kill_no = 0; kill_no < 300; kill_no++) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string why;
+      for (int i = 0;; i++)
+        save_table(numbered(1 + i % 2), path.c_str(), why);
+    }
+    usleep(static_cast<useconds_t>(pause_us(rng)));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    most = std::max(most, temps(dir.path.string()).size());
+    ASSERT_TRUE(whole.count(slurp(path))) << "a torn table after kill " << kill_no;
+  }
+  EXPECT_LE(most, 1u) << "temporary files left at once";
+  std::string why;
+  ASSERT_TRUE(save_table(numbered(0), path.c_str(), why)) << why;
+  EXPECT_TRUE(temps(dir.path.string()).empty());
+}
+
+// Saves running at the same time each clean up after killed ones: none may take away a file that
+// another is still writing, so every save succeeds.
+TEST(TableSave, SavesSideBySideAllSucceed)
+{
+  scratch dir;
+  const std::string path = dir / "hiscores";
+  spill(path, bytes_of(0));
+  std::vector<pid_t> savers;
+  for (int n = 1; n <= 3; n++) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int failed = 0;
+      std::string why;
+      for (int i = 0; i < 150; i++)
+        if (!save_table(numbered(n), path.c_str(), why) && failed++ == 0)
+          std::fprintf(stderr, "save %d of saver %d failed: %s\n", i, n, why.c_str());
+      _exit(std::min(failed, 100));
+    }
+    savers.push_back(pid);
+  }
+  for (pid_t pid : savers) {
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed saves: " << WEXITSTATUS(status);
+  }
+  EXPECT_TRUE((std::set<std::string>{bytes_of(1), bytes_of(2), bytes_of(3)}.count(slurp(path))));
+  EXPECT_TRUE(temps(dir.path.string()).empty());
+}
+
+// One save over a hiscores of the given rights, in the working directory, told as a line.
+std::string save_over(mode_t before)
+{
+  mode_t mask = umask(002); // a fresh file then gets 664, unlike any of the rights below
+  spill("hiscores", bytes_of(0));
+  chmod("hiscores", before);
+  std::string why;
+  bool saved = save_table(numbered(5), "hiscores", why);
+  umask(mask);
+  struct stat st{};
+  lstat("hiscores", &st);
+  const std::string now = slurp("hiscores");
+  std::string out = saved ? "saved " : "refused (" + why + ") ";
+  out += octal(st.st_mode);
+  if (!S_ISREG(st.st_mode))
+    out += " not a file";
+  if (now != bytes_of(saved ? 5 : 0) && !(before == 0 && !saved))
+    out += " wrong bytes";
+  if (!temps(".").empty())
+    out += " temporary file left";
+  return out;
+}
+
+TEST(TableSave, RightsOfTheFileItReplaces)
+{
+  // A table the user may not write is never replaced; the fresh file is always one its owner can
+  // read and write: it keeps the old rights when they allow that, else it gets the usual ones.
+  // Root may write anything, so for root only the second rule counts.
+  struct {
+    mode_t before;
+    const char *as_user, *as_root;
+  } cases[] = {
+      {0640, "saved 640", "saved 640"},
+      {0600, "saved 600", "saved 600"},
+      {0604, "saved 604", "saved 604"},
+      {0200, "saved 664", "saved 664"},
+      {0400, "refused (Permission denied) 400", "saved 664"},
+      {0444, "refused (Permission denied) 444", "saved 664"},
+      {0000, "refused (Permission denied) 0", "saved 664"},
+  };
+  std::optional<plain_user> user = rights_user();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(octal(c.before));
+    if (user) {
+      scratch dir;
+      EXPECT_EQ(as_user(*user, dir.path, [&] { return save_over(c.before); }), c.as_user) << "as the user";
+    }
+    if (geteuid() == 0) {
+      scratch dir;
+      inside in(dir.path);
+      EXPECT_EQ(save_over(c.before), c.as_root) << "as root";
+    }
+  }
+  if (!user)
+    GTEST_SKIP() << "no user but root to try the rights on";
+}
+
+TEST(TableSave, LinksStayLinks)
+{
+  struct link {
+    const char *name, *to; // "@" at the start of `to` stands for the test's folder
+  };
+  struct {
+    const char *what;
+    std::vector<link> links;      // hiscores first
+    std::vector<const char *> folders;
+    const char *old;              // a table already in place, or nullptr
+    const char *table;            // where the table is written, or nullptr when the save fails
+    const char *why;
+  } cases[] = {
+      {"to a table elsewhere", {{"hiscores", "elsewhere/t"}}, {"elsewhere"}, "elsewhere/t", "elsewhere/t", ""},
+      {"dangling, into a folder that is there", {{"hiscores", "elsewhere/t"}}, {"elsewhere"}, nullptr,
+       "elsewhere/t", ""},
+      {"absolute", {{"hiscores", "@/elsewhere/t"}}, {"elsewhere"}, nullptr, "elsewhere/t", ""},
+      {"through links, each relative to its own folder",
+       {{"hiscores", "a"}, {"a", "sub/b"}, {"sub/b", "../elsewhere/c"}, {"elsewhere/c", "t"}},
+       {"sub", "elsewhere"}, nullptr, "elsewhere/t", ""},
+      {"through a linked folder", {{"hiscores", "dirlink/t"}, {"dirlink", "elsewhere"}}, {"elsewhere"},
+       "elsewhere/t", "elsewhere/t", ""},
+      {"into a folder that is not there", {{"hiscores", "nowhere/t"}}, {}, nullptr, nullptr,
+       "No such file or directory"},
+      {"to a folder", {{"hiscores", "elsewhere"}}, {"elsewhere"}, nullptr, nullptr, "Is a directory"},
+      {"in a loop", {{"hiscores", "a"}, {"a", "b"}, {"b", "hiscores"}}, {}, nullptr, nullptr,
+       "Too many levels of symbolic links"},
+      {"to itself", {{"hiscores", "hiscores"}}, {}, nullptr, nullptr, "Too many levels of symbolic links"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch dir;
+    for (const char *f : c.folders)
+      fs::create_directory(dir / f);
+    if (c.old)
+      spill(dir / c.old, bytes_of(0));
+    auto target = [&](const char *to) { return to[0] == '@' ? dir.path.string() + (to + 1) : std::string(to); };
+    for (const link &l : c.links)
+      fs::create_symlink(target(l.to), dir / l.name);
+    std::size_t entries = 0;
+    for (auto it = fs::recursive_directory_iterator(dir.path); it != fs::recursive_directory_iterator(); ++it)
+      entries++;
+
+    std::string why;
+    bool saved = save_table(numbered(7), (dir / "hiscores").c_str(), why);
+    EXPECT_EQ(saved, c.table != nullptr);
+    EXPECT_EQ(saved ? "" : why, c.why);
+    for (const link &l : c.links) {
+      EXPECT_TRUE(fs::is_symlink(dir / l.name)) << l.name << " is no longer a link";
+      if (fs::is_symlink(dir / l.name)) {
+        EXPECT_EQ(fs::read_symlink(dir / l.name), target(l.to));
+      }
+    }
+    std::size_t after = 0;
+    for (auto it = fs::recursive_directory_iterator(dir.path); it != fs::recursive_directory_iterator(); ++it)
+      after++;
+    if (c.table) {
+      EXPECT_EQ(slurp(dir / c.table), bytes_of(7));
+      EXPECT_EQ(after, entries + (c.old ? 0 : 1)) << "the table alone is new";
+    } else {
+      EXPECT_EQ(after, entries) << "a failed save left something behind";
+    }
+  }
+}
+
+// The reset tool on the same odd files, run for real: what it says, its status, what it leaves.
+TEST(ResetTool, OddFiles)
+{
+  const std::string fresh = table_bytes(fresh_table());
+  {
+    SCOPED_TRACE("a dangling link");
+    scratch dir;
+    fs::create_directory(dir / "keep");
+    fs::create_symlink("keep/scores", dir / "hiscores");
+    tool_run r = run_reset(dir.path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::is_symlink(dir / "hiscores"));
+    EXPECT_EQ(slurp(dir / "keep/scores"), fresh);
+  }
+  {
+    SCOPED_TRACE("a link into a folder that is not there");
+    scratch dir;
+    fs::create_symlink("gone/scores", dir / "hiscores");
+    tool_run r = run_reset(dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "reset: cannot write hiscores: No such file or directory\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "hiscores"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), {}), 1);
+  }
+  if (geteuid() == 0) {
+    SCOPED_TRACE("root, over a table of no rights at all");
+    scratch dir;
+    spill(dir / "hiscores", bytes_of(3));
+    chmod((dir / "hiscores").c_str(), 0);
+    tool_run r = run_reset(dir.path, "umask 002;");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(slurp(dir / "hiscores"), fresh);
+    struct stat st{};
+    stat((dir / "hiscores").c_str(), &st);
+    EXPECT_EQ(octal(st.st_mode), "664");
+  }
+  std::optional<plain_user> user = rights_user();
+  if (!user)
+    GTEST_SKIP() << "no user but root to try a read-only table on";
+  {
+    SCOPED_TRACE("a table the user may only read");
+    scratch dir;
+    spill(dir / "hiscores", bytes_of(3));
+    ASSERT_EQ(hand_over(*user, dir.path), "");
+    chmod((dir / "hiscores").c_str(), 0444);
+    tool_run r = run_reset(dir.path, "umask 002; " + run_as(*user));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "reset: cannot write hiscores: Permission denied\n");
+    EXPECT_EQ(slurp(dir / "hiscores"), bytes_of(3));
+    struct stat st{};
+    stat((dir / "hiscores").c_str(), &st);
+    EXPECT_EQ(octal(st.st_mode), "444");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), {}), 1);
+  }
+}
+
+} // namespace
