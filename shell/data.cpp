@@ -58,11 +58,9 @@ std::string map_line(const std::string &text)
 
 std::string picture_fault(const data_file &f)
 {
-  if (!pcx_whole(slurp(f.name)))
-    return "is damaged";
   if (f.loaded_next)
-    return {};
-  BITMAP *pic = load_pcx(f.name, nullptr);
+    return pcx_whole(slurp(f.name)) ? "" : "is damaged";
+  BITMAP *pic = load_whole_pcx(f.name);
   if (!pic)
     return "is damaged";
   const int w = pic->w, h = pic->h;
@@ -111,6 +109,11 @@ bool pcx_whole(const std::string &b)
   // A 256-colour picture: its palette follows the picture, after a byte 12.
   const std::size_t mark = b.find('\x0c', at);
   return mark != std::string::npos && b.size() - mark > 768;
+}
+
+BITMAP *load_whole_pcx(const char *name)
+{
+  return pcx_whole(slurp(name)) ? load_pcx(name, nullptr) : nullptr;
 }
 
 bool plain_text(const std::string &bytes)

@@ -1,6 +1,8 @@
 // The data files the game reads, and what start-up makes of one that is there but will not load.
 #pragma once
 
+#include <allegro.h>
+
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +29,10 @@ std::span<const data_file> data_files();
 // and, line by line, every run the picture needs before the file ends (the loader itself fills
 // in whatever is cut off without a word), then the palette of a 256-colour picture.
 bool pcx_whole(const std::string &bytes);
+
+// A picture loaded only when its file is whole (the loader takes a cut file and makes up the
+// rest); null otherwise, as for any picture that fails to load.
+BITMAP *load_whole_pcx(const char *name);
 
 // Whether bytes are plain text: printable ASCII, tabs and line ends.
 bool plain_text(const std::string &bytes);

@@ -86,6 +86,30 @@ TEST(DataCheck, PcxWholeTakesTheGamesPicturesAndNoCutOfThem)
   }
 }
 
+TEST(DataCheck, CutPicturesAreNotLoaded)
+{
+  fresh_world();
+  scratch_room here{"worm-cut"};
+  for (const char *name : {"select", "kelpo", "logo2"}) {
+    const std::string whole = slurp(game_dir() + "/graphics/" + name + ".pcx");
+    spill("pic.pcx", whole);
+    BITMAP *pic = load_whole_pcx("pic.pcx");
+    ASSERT_NE(pic, nullptr) << name;
+    BITMAP *plain = load_pcx("pic.pcx", nullptr);
+    EXPECT_EQ(pic->w, plain->w) << name;
+    EXPECT_EQ(pic->h, plain->h) << name;
+    destroy_bitmap(pic);
+    destroy_bitmap(plain);
+
+    spill("pic.pcx", whole.substr(0, whole.size() / 2));
+    plain = load_pcx("pic.pcx", nullptr);
+    ASSERT_NE(plain, nullptr) << name << ": the library alone makes up the rest of a cut picture";
+    destroy_bitmap(plain);
+    EXPECT_EQ(load_whole_pcx("pic.pcx"), nullptr) << name;
+  }
+  EXPECT_EQ(load_whole_pcx("missing.pcx"), nullptr);
+}
+
 TEST(DataCheck, PlainText)
 {
   EXPECT_TRUE(plain_text(""));
