@@ -3,6 +3,7 @@
 #include "shell/intro.h"
 
 #include "play/play.h"
+#include "shell/data.h"
 #include "shell/shell.h"
 #include "shell/worm.h"
 
@@ -86,8 +87,8 @@ void title(const title_clock &clock)
 {
   int w = board->w;
   int h = board->h;
-  BITMAP *tile = load_pcx("graphics/kelpo.pcx", nullptr);
-  BITMAP *logo = load_pcx("graphics/logo2.pcx", nullptr);
+  BITMAP *tile = load_whole_pcx("graphics/kelpo.pcx");
+  BITMAP *logo = load_whole_pcx("graphics/logo2.pcx");
   BITMAP *plates = load_pcx("graphics/boards.pcx", nullptr);
   BITMAP *work = create_bitmap(2 * w, h);
   MIDI *fanfare = load_midi("sound/fanfar.mid");

@@ -1,4 +1,5 @@
 // The main menu: eight entries, a marker on the current one, and the three settings beside theirs.
+#include "shell/data.h"
 #include "shell/shell.h"
 #include "shell/sound.h"
 #include "shell/worm.h"
@@ -98,7 +99,7 @@ void mmenu(int *choice, int *speed)
 
   SAMPLE *click = load_sample("sound/mm2.wav");
   marker m;
-  m.pic = load_pcx("graphics/select.pcx", nullptr);
+  m.pic = load_whole_pcx("graphics/select.pcx");
   if (!m.pic)
     m.pic = plain_marker();
   m.under = create_bitmap(m.pic->w, m.pic->h);

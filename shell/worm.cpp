@@ -1,6 +1,7 @@
 // worm: start-up, the main loop, and the release of what every screen shares.
 #include "play/play.h"
 #include "scores/scores.h"
+#include "shell/data.h"
 #include "shell/shell.h"
 #include "shell/worm.h"
 #include "text/text.h"
@@ -13,21 +14,13 @@ namespace {
 // The size of the background, and so of the screen.
 const int screen_w = 640, screen_h = 480;
 
-// Every file the game reads, checked before the screen changes so a bad start says why.
-const char *const needed[] = {
-    "font.txt",           "help.txt",           "contact.txt",         "graphics/board.pcx",
-    "graphics/font.pcx",  "graphics/select.pcx", "graphics/kelpo.pcx", "graphics/logo2.pcx",
-    "graphics/boards.pcx", "graphics/sprites.pcx", "sound/bgm.mid",    "sound/fanfar.mid",
-    "sound/mm2.wav",      "sound/mmm.wav",      "sound/ueh.wav",       "sound/groovey.wav",
-    "sound/hs.wav",       "sound/mm.wav",
-};
-
+// Every file the game reads is checked before the screen changes, so a bad start says why.
 bool data_ready()
 {
-  for (const char *name : needed) {
-    std::FILE *f = std::fopen(name, "rb");
+  for (const data_file &d : data_files()) {
+    std::FILE *f = std::fopen(d.name, "rb");
     if (!f) {
-      std::fprintf(stderr, "worm: cannot read %s; run worm from its game directory\n", name);
+      std::fprintf(stderr, "worm: cannot read %s; run worm from its game directory\n", d.name);
       return false;
     }
     std::fclose(f);
@@ -68,6 +61,20 @@ int give_up(const char *what, const char *why)
   return 1;
 }
 
+// Then each one is loaded once, still before the screen changes: one the game cannot do without
+// ends the start, any other is named with what goes missing.
+bool data_loads()
+{
+  const data_report r = check_data();
+  if (!r.refusal.empty()) {
+    give_up(r.refusal.c_str(), "");
+    return false;
+  }
+  for (const std::string &w : r.warnings)
+    std::fprintf(stderr, "worm: %s\n", w.c_str());
+  return true;
+}
+
 // 24 bits first, 32 if the system offers only that.
 bool screen_mode(int w, int h)
 {
@@ -93,6 +100,8 @@ int main()
   install_timer();
   set_color_depth(24);
   read_mark();
+  if (!data_loads())
+    return 1;
 
   board = load_pcx("graphics/board.pcx", nullptr);
   if (!board)

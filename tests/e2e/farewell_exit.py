@@ -38,7 +38,6 @@ def damage(folder):
     """Spoils every file that only the title and the farewell read."""
     spoilt = (("graphics/kelpo.pcx", b"\x0a\x05\x01\x08" + bytes(range(256)) * 2),
               ("graphics/logo2.pcx", b""),
-              ("graphics/boards.pcx", bytes(range(7, 250)) * 20),
               ("sound/fanfar.mid", b"MThd\x00\x00\x00\x06garbage"),
               ("sound/mm.wav", b"RIFF\xff\xff\xff\xffWAVEfmt " + bytes(64)))
     for name, data in spoilt:

@@ -102,6 +102,7 @@ def start_on_full_disk(g):
 
 
 with Game(game, start=False, setup=write_low) as g:
+    before = sorted(os.listdir(g.dir))
     start_on_full_disk(g)
     play_until_name_entry(g)
     shot = type_name(g)
@@ -113,9 +114,7 @@ with Game(game, start=False, setup=write_low) as g:
     wait_menu(g, looks, 0, timeout=15)
     expect(open(os.path.join(g.dir, "hiscores"), "rb").read() == table_bytes(LOW),
            "the old hiscores is untouched")
-    expect(sorted(os.listdir(g.dir)) == sorted(os.listdir(game) + ["hiscores"]) or
-           sorted(os.listdir(g.dir)) == sorted(os.listdir(game)), "no temporary file left: %r"
-           % os.listdir(g.dir))
+    expect(sorted(os.listdir(g.dir)) == before, "no temporary file left: %r" % os.listdir(g.dir))
     said = [l for l in g.said if "hiscores" in l]
     expect(said == ["worm: cannot save the high scores to hiscores: File too large"],
            "one line about hiscores: %r" % said)

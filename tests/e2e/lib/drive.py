@@ -1,8 +1,9 @@
 """Plays the real worm the way a person would: on its own X server, with real key events.
 
-A Game copies the run directory to a scratch folder (so high scores written by a test stay there),
-starts Xvfb at 640x480x24 on a free display, starts ./worm in the copy and offers key presses,
-screenshots and waits. Use it as a context manager:
+A Game copies the run directory to a scratch folder, without the high scores of earlier play (so
+every run starts alike, and high scores written by a test stay there), starts Xvfb at 640x480x24
+on a free display, starts ./worm in the copy and offers key presses, screenshots and waits. Use
+it as a context manager:
 
     with Game(game_dir) as g:
         g.wait_pixel(320, 62, (255, 255, 255))
@@ -59,7 +60,7 @@ class Game:
         self.log = os.path.join(self.folder, "worm.log")
         self.failed = False
         try:
-            shutil.copytree(self.game_dir, self.dir, symlinks=True)
+            shutil.copytree(self.game_dir, self.dir, symlinks=True, ignore=self._played)
             if config is not None:
                 with open(os.path.join(self.dir, "allegro.cfg"), "w") as f:
                     f.write(config)
@@ -73,6 +74,14 @@ class Game:
             self.failed = True
             self.close()
             raise
+
+    def _played(self, folder, names):
+        """What play leaves in the game directory, which a copy starts without: the high scores
+        and the temporary files of saves that were cut short. A test that needs a table writes
+        its own."""
+        if os.path.abspath(folder) != self.game_dir:
+            return []
+        return [n for n in names if n == "hiscores" or n.startswith("hiscores.new-")]
 
     # -- the X server ------------------------------------------------------------------
     def _start_x(self):

@@ -1,0 +1,217 @@
+#include "shell/data.h"
+#include "tests/support/files.h"
+#include "tests/support/harness.h"
+#include "tests/support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void put16(std::string &b, std::size_t at, int v)
+{
+  b[at] = static_cast<char>(v & 0xff);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+
+// A PCX header for a w x h picture of `planes` planes of `line` bytes a line, then `runs` as they
+// stand, then the palette bytes if any.
+std::string pcx(int w, int h, int planes, int line, const std::string &runs,
+                const std::string &palette = "")
+{
+  std::string b(128, '\0');
+  b[0] = 10, b[1] = 5, b[2] = 1, b[3] = 8;
+  put16(b, 8, w - 1);
+  put16(b, 10, h - 1);
+  b[65] = static_cast<char>(planes);
+  put16(b, 66, line);
+  return b + runs + palette;
+}
+
+std::string run(int count, char value) { return {static_cast<char>(0xC0 | count), value}; }
+const std::string palette = "\x0c" + std::string(768, '\x40');
+
+TEST(DataCheck, PcxWholeReadsRunsAsTheLoaderDoes)
+{
+  // A 2 x 2 picture of 3 planes of 2 bytes: 6 bytes a line, 12 in all.
+  const std::string plain(12, '\x11');
+  struct {
+    const char *what;
+    std::string bytes;
+    bool whole;
+  } cases[] = {
+      {"every byte on its own", pcx(2, 2, 3, 2, plain), true},
+      {"a run for each line", pcx(2, 2, 3, 2, run(6, 'a') + run(6, 'b')), true},
+      {"a run past a line end is cut there", pcx(2, 2, 3, 2, run(9, 'a') + run(6, 'b')), true},
+      {"a run of none counts nothing", pcx(2, 2, 3, 2, run(0, 'z') + plain), true},
+      {"lines padded past the width", pcx(2, 2, 3, 4, std::string(24, '\x11')), true},
+      {"256 colours with their palette", pcx(2, 2, 1, 2, "abcd", palette), true},
+      {"one byte short", pcx(2, 2, 3, 2, plain.substr(1)), false},
+      {"a run without its value", pcx(2, 2, 3, 2, run(6, 'a') + "\xC6"), false},
+      {"the last line missing", pcx(2, 2, 3, 2, run(6, 'a')), false},
+      {"the header alone", pcx(2, 2, 3, 2, ""), false},
+      {"less than a header", pcx(2, 2, 3, 2, plain).substr(0, 100), false},
+      {"256 colours without the palette", pcx(2, 2, 1, 2, "abcd"), false},
+      {"256 colours with half a palette", pcx(2, 2, 1, 2, "abcd", palette.substr(0, 400)), false},
+      {"lines narrower than the picture", pcx(4, 2, 3, 2, plain), false},
+      {"no width", pcx(0, 2, 3, 2, plain), false},
+      {"two planes", pcx(2, 2, 2, 2, plain), false},
+      {"empty", "", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(pcx_whole(c.bytes), c.whole) << c.what;
+
+  std::string other = pcx(2, 2, 3, 2, plain);
+  other[0] = 'P';
+  EXPECT_FALSE(pcx_whole(other)) << "not a PCX maker's mark";
+  other = pcx(2, 2, 3, 2, plain);
+  other[3] = 4;
+  EXPECT_FALSE(pcx_whole(other)) << "4 bits a plane";
+}
+
+TEST(DataCheck, PcxWholeTakesTheGamesPicturesAndNoCutOfThem)
+{
+  for (const char *name : {"board", "font", "select", "kelpo", "logo2", "boards", "sprites"}) {
+    const std::string bytes = slurp(game_dir() + "/graphics/" + name + ".pcx");
+    ASSERT_GT(bytes.size(), 200u) << name;
+    EXPECT_TRUE(pcx_whole(bytes)) << name;
+    for (std::size_t keep : {std::size_t{128}, bytes.size() / 2, bytes.size() - 1})
+      EXPECT_FALSE(pcx_whole(bytes.substr(0, keep))) << name << " cut to " << keep;
+  }
+}
+
+TEST(DataCheck, CutPicturesAreNotLoaded)
+{
+  fresh_world();
+  scratch_room here{"worm-cut"};
+  for (const char *name : {"select", "kelpo", "logo2"}) {
+    const std::string whole = slurp(game_dir() + "/graphics/" + name + ".pcx");
+    spill("pic.pcx", whole);
+    BITMAP *pic = load_whole_pcx("pic.pcx");
+    ASSERT_NE(pic, nullptr) << name;
+    BITMAP *plain = load_pcx("pic.pcx", nullptr);
+    EXPECT_EQ(pic->w, plain->w) << name;
+    EXPECT_EQ(pic->h, plain->h) << name;
+    destroy_bitmap(pic);
+    destroy_bitmap(plain);
+
+    spill("pic.pcx", whole.substr(0, whole.size() / 2));
+    plain = load_pcx("pic.pcx", nullptr);
+    ASSERT_NE(plain, nullptr) << name << ": the library alone makes up the rest of a cut picture";
+    destroy_bitmap(plain);
+    EXPECT_EQ(load_whole_pcx("pic.pcx"), nullptr) << name;
+  }
+  EXPECT_EQ(load_whole_pcx("missing.pcx"), nullptr);
+}
+
+TEST(DataCheck, PlainText)
+{
+  EXPECT_TRUE(plain_text(""));
+  EXPECT_TRUE(plain_text("one line\r\nand\ta tab ~ !\n"));
+  EXPECT_FALSE(plain_text(std::string("nul \0 inside", 12)));
+  EXPECT_FALSE(plain_text("bell \a"));
+  EXPECT_FALSE(plain_text("delete \x7f"));
+  EXPECT_FALSE(plain_text("caf\xc3\xa9"));
+}
+
+// The game's data files copied into a scratch folder that is worked in for the length of a case.
+struct data_room {
+  scratch_room here{"worm-data"};
+  data_room()
+  {
+    fresh_world();
+    for (const data_file &f : data_files()) {
+      fs::create_directories(fs::path(f.name).parent_path().empty() ? "."
+                                                                     : fs::path(f.name).parent_path());
+      fs::copy_file(game_dir() + "/" + f.name, f.name);
+    }
+  }
+};
+
+std::function<void()> noise(const char *name)
+{
+  return [name] { spill(name, "\x01\x02 not what it should be \xff\xfe"); };
+}
+
+std::function<void()> halve(const char *name)
+{
+  return [name] {
+    const std::string b = slurp(name);
+    spill(name, b.substr(0, b.size() / 2));
+  };
+}
+
+std::function<void()> picture_of(const char *name, int w, int h)
+{
+  return [=] {
+    BITMAP *pic = create_bitmap_ex(24, w, h);
+    clear_to_color(pic, makecol24(10, 20, 30));
+    save_pcx(name, pic, nullptr);
+    destroy_bitmap(pic);
+  };
+}
+
+TEST(DataCheck, VerdictOnTheWholeSet)
+{
+  using steps = std::vector<std::function<void()>>;
+  struct {
+    const char *what;
+    steps spoil;
+    std::string refusal;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"all whole", {}, "", {}},
+      {"a cut click", {halve("sound/mm2.wav")}, "", {"sound/mm2.wav is damaged; the menu does not click"}},
+      {"a garbled tune and font map, named in order",
+       {noise("sound/fanfar.mid"), noise("font.txt")},
+       "",
+       {"font.txt is not plain text; signs other than letters and digits may show the wrong glyph",
+        "sound/fanfar.mid is damaged; the title plays no fanfare"}},
+      {"a cut font map is still a map", {halve("font.txt")}, "", {}},
+      {"a cut background", {halve("graphics/board.pcx")}, "graphics/board.pcx is damaged; reinstall the game directory", {}},
+      {"a cut marker", {halve("graphics/select.pcx")}, "",
+       {"graphics/select.pcx is damaged; the menu marks its entry with a plain frame"}},
+      {"a damaged sprite sheet outweighs a damaged marker before it",
+       {noise("graphics/select.pcx"), noise("graphics/sprites.pcx")},
+       "graphics/sprites.pcx is damaged; reinstall the game directory",
+       {}},
+      {"the first of two pictures the game needs is named",
+       {noise("graphics/sprites.pcx"), noise("graphics/boards.pcx")},
+       "graphics/boards.pcx is damaged; reinstall the game directory",
+       {}},
+      {"a sprite sheet one column short",
+       {picture_of("graphics/sprites.pcx", 188, 33)},
+       "graphics/sprites.pcx is 188 x 33, smaller than 189 x 33; reinstall the game directory",
+       {}},
+      {"plates one row short",
+       {picture_of("graphics/boards.pcx", 202, 34)},
+       "graphics/boards.pcx is 202 x 34, smaller than 202 x 35; reinstall the game directory",
+       {}},
+      {"a font strip without its fallback glyph",
+       {picture_of("graphics/font.pcx", 1200, 30)},
+       "graphics/font.pcx is 1200 x 30, smaller than 1229 x 30; reinstall the game directory",
+       {}},
+      {"pictures just large enough, and larger",
+       {picture_of("graphics/sprites.pcx", 189, 33), picture_of("graphics/boards.pcx", 300, 40),
+        picture_of("graphics/font.pcx", 1229, 30), picture_of("graphics/select.pcx", 1, 1)},
+       "",
+       {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    data_room room;
+    for (const auto &spoil : c.spoil)
+      spoil();
+    const data_report r = check_data();
+    EXPECT_EQ(r.refusal, c.refusal);
+    EXPECT_EQ(r.warnings, c.warnings);
+  }
+}
+
+} // namespace
