@@ -26,8 +26,10 @@ std::atomic<bool> armed{false};
 // this only guards against a key that came some other way: ten looks a second.
 constexpr std::chrono::milliseconds key_net{100};
 // After a ring the key lands in the buffer a few microseconds later (the library calls its
-// keyboard callback just before it stores the key); this is how long a wait gives it.
+// keyboard callback just before it stores the key). A wait looks for it by yielding for the
+// first couple of milliseconds, then by short sleeps, in case the input thread was held up.
 constexpr std::chrono::milliseconds key_landing{2};
+constexpr std::chrono::milliseconds key_late{100};
 
 std::uint32_t *word(bell &b) { return reinterpret_cast<std::uint32_t *>(&b.rung); }
 
@@ -41,9 +43,16 @@ int key_arrived(int k)
 // A ring without a key yet: the key is a few instructions away on the input thread.
 void catch_key()
 {
-  const auto until = std::chrono::steady_clock::now() + key_landing;
-  while (!keypressed() && !closing() && std::chrono::steady_clock::now() < until)
-    std::this_thread::yield();
+  const auto rang = std::chrono::steady_clock::now();
+  while (!keypressed() && !closing()) {
+    const auto waited = std::chrono::steady_clock::now() - rang;
+    if (waited >= key_late)
+      return;
+    if (waited < key_landing)
+      std::this_thread::yield();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 } // namespace
