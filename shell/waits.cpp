@@ -26,10 +26,14 @@ std::atomic<bool> armed{false};
 // this only guards against a key that came some other way: ten looks a second.
 constexpr std::chrono::milliseconds key_net{100};
 // After a ring the key lands in the buffer a few microseconds later (the library calls its
-// keyboard callback just before it stores the key). A wait looks for it by yielding for the
-// first couple of milliseconds, then by short sleeps, in case the input thread was held up.
-constexpr std::chrono::milliseconds key_landing{2};
-constexpr std::chrono::milliseconds key_late{100};
+// keyboard callback just before it stores the key). A wait that finds the bell rung but no key
+// looks again by yielding for half a millisecond, then by short sleeps, in case the input
+// thread was held up; after that every key rung so far has landed, or the net will find it.
+constexpr std::chrono::microseconds key_landing{500};
+constexpr std::chrono::milliseconds key_settle{10};
+
+// The rung count up to which every key has had its time to land.
+std::uint32_t settled = 0;
 
 std::uint32_t *word(bell &b) { return reinterpret_cast<std::uint32_t *>(&b.rung); }
 
@@ -40,14 +44,16 @@ int key_arrived(int k)
   return k;
 }
 
-// A ring without a key yet: the key is a few instructions away on the input thread.
-void catch_key()
+// Looks for a key that has rung but is not in the buffer yet; whether one came.
+bool catch_key()
 {
   const auto rang = std::chrono::steady_clock::now();
-  while (!keypressed() && !closing()) {
+  for (;;) {
+    if (keypressed())
+      return true;
     const auto waited = std::chrono::steady_clock::now() - rang;
-    if (waited >= key_late)
-      return;
+    if (closing() || waited >= key_settle)
+      return false;
     if (waited < key_landing)
       std::this_thread::yield();
     else
@@ -105,9 +111,13 @@ int next_key()
       return readkey();
     if (closing())
       return 0;
+    if (seen != settled) {
+      // A key rang since the last quiet look: it may still be on its way.
+      if (!catch_key())
+        settled = seen;
+      continue;
+    }
     key_bell.sleep(seen, key_net);
-    if (key_bell.rung.load() != seen)
-      catch_key();
   }
 }
 

@@ -26,9 +26,11 @@ using namespace std::chrono_literals;
 
 std::mutex held;
 std::deque<int> buffer;
+std::atomic<int> looks{0}; // keypressed() calls since the last reset
 
 int buffer_pressed()
 {
+  looks++;
   std::lock_guard<std::mutex> lock(held);
   return buffer.empty() ? 0 : 1;
 }
@@ -59,10 +61,25 @@ void type_key(int k)
   buffer.push_back(k);
 }
 
+// Waits until a screen has looked at the buffer n times: its discard of waiting keys, then its
+// first look for a key of its own, so that a key typed now reaches it.
+void until_looked(int n = 2)
+{
+  for (int k = 0; k < 5000 && looks < n; k++)
+    std::this_thread::sleep_for(1ms);
+}
+
 std::size_t keys_waiting()
 {
   std::lock_guard<std::mutex> lock(held);
   return buffer.size();
+}
+
+// Waits until the screen has taken every key typed so far.
+void until_read()
+{
+  for (int k = 0; k < 5000 && keys_waiting() > 0; k++)
+    std::this_thread::sleep_for(1ms);
 }
 
 // A wait run on a thread of its own, so that the test can look at it and wake it.
@@ -102,6 +119,7 @@ protected:
     fresh_world();
     install_keyboard_hooks(buffer_pressed, buffer_read);
     buffer.clear();
+    looks = 0;
     keep_window();
     arm_waits();
   }
@@ -200,11 +218,13 @@ TEST_F(waits, EveryWaitGivesWayWhenTheWindowCloses)
   for (auto &c : cases) {
     SCOPED_TRACE(c.what);
     keep_window();
+    looks = 0;
     waiter w(c.wait);
-    for (int k : c.typed) {
-      std::this_thread::sleep_for(10ms);
+    if (!c.typed.empty())
+      until_looked();
+    for (int k : c.typed)
       type_key(k);
-    }
+    until_read();
     std::this_thread::sleep_for(30ms);
     EXPECT_FALSE(w.back()) << "it went on with nothing to go on";
     close_window();
@@ -228,8 +248,9 @@ TEST_F(waits, AScoreWhoseNameIsNotFinishedIsDroppedAndTheFileStaysAsItWas)
 
   std::int8_t row = -1;
   waiter w([&] { row = checkscore(95); });
-  std::this_thread::sleep_for(30ms);
+  until_looked();
   type_key(press(KEY_Z, 'z'));
+  until_read();
   std::this_thread::sleep_for(30ms);
   EXPECT_FALSE(w.back()) << "the name entry ended by itself";
   close_window();
