@@ -30,16 +30,28 @@ def game_window(d):
     return None
 
 
-def close_window(g):
+def asks_to_be_told(d):
+    """The top-level window that lists WM_DELETE_WINDOW in its WM_PROTOCOLS, the one a window
+    manager would tell (in full screen the small hidden one)."""
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    for w in d.screen().root.query_tree().children:
+        p = w.get_full_property(protocols, X.AnyPropertyType)
+        if p is not None and delete in p.value:
+            return w
+    return None
+
+
+def close_window(g, find=game_window):
     """Sends WM_DELETE_WINDOW to the game's window; returns when it is on its way."""
     d = display.Display(g.display)
     try:
         deadline = time.time() + 10
-        w = game_window(d)
+        w = find(d)
         while w is None and time.time() < deadline:
             time.sleep(0.1)
-            w = game_window(d)
-        expect(w is not None, "a 640 x 480 window of the game", g)
+            w = find(d)
+        expect(w is not None, "a window of the game to tell (%s)" % find.__name__, g)
         protocols = d.intern_atom("WM_PROTOCOLS")
         delete = d.intern_atom("WM_DELETE_WINDOW")
         msg = protocol.event.ClientMessage(window=w, client_type=protocols,
@@ -85,19 +97,24 @@ def title(g):
     g.wait_until(lambda p: p.getpixel((320, 240)) != (0, 0, 0), 20, "the title's zoom")
 
 
+def menu(g):
+    wait_menu(g, looks, 0)
+
+
 cases = [
-    # what, allegro.cfg, where to be when the window closes
-    ("the title, in a window", WINDOWED, title),
-    ("the menu", None, lambda g: wait_menu(g, looks, 0)),
-    ("a game", None, to_game),
-    ("a paused game", None, paused),
-    ("the name entry, two letters typed", None, typing),
+    # what, allegro.cfg, where to be when the window closes, which window is told
+    ("the title, in a window", WINDOWED, title, game_window),
+    ("the menu", None, menu, game_window),
+    ("the menu, told through the window that asks for it", None, menu, asks_to_be_told),
+    ("a game", None, to_game, game_window),
+    ("a paused game", None, paused, game_window),
+    ("the name entry, two letters typed", None, typing, game_window),
 ]
-for what, config, reach in cases:
+for what, config, reach, find in cases:
     with Game(game, config=config, setup=table_file) as g:
         before = sorted(os.listdir(g.dir))
         reach(g)
-        close_window(g)
+        close_window(g, find)
         # Not a measure of speed: a farewell or any screen that waits for a key would never end.
         status = g.finish(10)
         expect(status == 0, "closing the window in %s ends worm with status 0, not %s; it said: %s"
