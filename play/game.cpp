@@ -1,5 +1,6 @@
 // A whole game: setup, the paced loop, the end picture and the verdict.
 #include "play/game.h"
+#include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
 
@@ -55,7 +56,7 @@ void setup_game(state &s, int players, int speed, bool timed)
   s.sprites = load_pcx("graphics/sprites.pcx", nullptr);
   if (timed) {
     install_int(fpscount, 1000);
-    install_int(blocker, 65 - 10 * speed);
+    start_ticks(blocker, 65 - 10 * speed);
     s.timed = true;
   }
 
@@ -152,7 +153,7 @@ int finish_game(state &s)
     }
   }
   if (s.timed)
-    rest(500);
+    nap(500);
 
   if (s.players == 2) {
     if (s.ended == 1 || s.ended == 2)
@@ -169,7 +170,7 @@ int finish_game(state &s)
     else
       writer("stalemate", screen, w / 2 - 90, h / 2 - 15);
     drain_keys();
-    readkey();
+    next_key();
   }
 
   writer(number(s.worm[0].score).c_str(), board, 5, 30);
@@ -183,6 +184,11 @@ int playgame(int players, int speed)
   setup_game(*s, players, speed, true);
   while (!s->ended) {
     wait_tick();
+    if (closing()) {
+      // The window is going: no end picture, no verdict, nothing to score.
+      release_game(*s);
+      return s->worm[0].score;
+    }
     game_tick(*s);
   }
   return finish_game(*s);

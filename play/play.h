@@ -10,8 +10,13 @@ int playgame(int players, int speed);
 void blocker();
 void fpscount();
 
-// Sleeps until the tick flag is raised, then lowers it.
+// Sleeps until the tick flag is raised, then lowers it; returns at once, flag untouched, once
+// the window is closing.
 void wait_tick();
+
+// Installs proc as a timer callback every ms milliseconds, its first call one full period after
+// this returns (which takes up to one idle sleep of the library's timer thread).
+void start_ticks(void (*proc)(), int ms);
 
 // A point of a worm's trail, in field coordinates.
 struct point {

@@ -1,5 +1,6 @@
 // The tick and the worm step: steering, wobble, moving and drawing the trail ring.
 #include "play/game.h"
+#include "shell/waits.h"
 #include "shell/worm.h"
 
 #include <chrono>
@@ -21,10 +22,11 @@ void aim(state &s, int i)
 
 bool held(int k) { return key[k] != 0; }
 
-// Holds the game while P is down, until Enter is seen; a short sleep keeps the core free.
+// Holds the game while P is down, until Enter is seen (or the window closes); a short sleep
+// keeps the core free.
 void pause_game()
 {
-  while (!held(KEY_ENTER))
+  while (!held(KEY_ENTER) && !closing())
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

@@ -1,11 +1,27 @@
 #include "play/play.h"
+#include "shell/waits.h"
 #include "shell/worm.h"
 
-// Both callbacks run on the library's timer thread and touch only atomics.
+#include <allegro.h>
+
+namespace {
+
+std::atomic<bool> probed{false};
+
+// A throwaway timer's callback: the library's timer thread has just woken up.
+void probe()
+{
+  probed = true;
+  tick_bell.ring();
+}
+
+} // namespace
+
+// The callbacks run on the library's timer thread and touch only atomics and the bell.
 void blocker()
 {
   block.fetch_add(1);
-  block.notify_all();
+  tick_bell.ring();
 }
 
 void fpscount()
@@ -16,9 +32,33 @@ void fpscount()
 
 void wait_tick()
 {
-  // Sleep on the flag instead of spinning; blocker's notify wakes us the moment it rises.
-  std::uint8_t seen;
-  while ((seen = block.load()) == 0)
-    block.wait(seen);
+  for (;;) {
+    const std::uint32_t seen = tick_bell.rung.load();
+    if (block.load() != 0)
+      break;
+    if (closing())
+      return; // the flag stays as it is; nobody steps any more
+    tick_bell.sleep(seen, std::chrono::nanoseconds(-1));
+  }
   block = 0;
+}
+
+void start_ticks(void (*proc)(), int ms)
+{
+  // The library's timer thread counts a new timer's first period from its own last wake-up,
+  // which may lie a whole idle sleep before the install: the first call would come early. So a
+  // throwaway timer first catches the thread just awake, and proc goes in right after that,
+  // counted from then.
+  probed = false;
+  install_int(probe, 1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  for (;;) {
+    const std::uint32_t seen = tick_bell.rung.load();
+    const auto left = until - std::chrono::steady_clock::now();
+    if (probed || closing() || left <= left.zero())
+      break;
+    tick_bell.sleep(seen, left);
+  }
+  remove_int(probe);
+  install_int(proc, ms);
 }

@@ -1,5 +1,6 @@
 #include "scores/scores.h"
 #include "shell/sound.h"
+#include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
 
@@ -51,6 +52,13 @@ std::int8_t checkscore(int score)
     std::memset(t.row[row].name, 0, hsslot);
     getter("enter your name", 15, t.row[row].name, hsslot);
     t.row[row].score = score;
+    if (closing()) {
+      // The window closed before the name was given: the entry is dropped and the file keeps
+      // the table it had.
+      if (hs)
+        destroy_sample(hs);
+      return 10;
+    }
   }
 
   // A file that is there but cannot be read may still hold scores: it is left alone.

@@ -7,6 +7,7 @@
 #include <string>
 
 // Enters score into hiscores when it earns a place, asking for a name; returns the row or 10.
+// A window closed during the name leaves the file alone and gives 10 as well.
 std::int8_t checkscore(int score);
 // Shows the table with row marked; does nothing for a row outside 0..9.
 void show_hs(std::int8_t row);

@@ -4,6 +4,7 @@
 
 #include "shell/shell.h"
 #include "shell/sound.h"
+#include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
 
@@ -43,6 +44,8 @@ void farewell(void (*page)())
   // Started silent; the first frame raises it to the player's volume.
   sound_gated(whistle, volume, 0, 127, 1000, true);
   for (const shrunk &f : shrink_frames(w, h)) {
+    if (closing())
+      break; // the window is going: no need to see it shrink
     resound(whistle, volume, 127, f.freq, true);
     if (work) {
       shrink_frame(work, board, f);

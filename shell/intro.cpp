@@ -5,6 +5,7 @@
 #include "play/play.h"
 #include "shell/data.h"
 #include "shell/shell.h"
+#include "shell/waits.h"
 #include "shell/worm.h"
 
 #include <cstdlib>
@@ -15,7 +16,7 @@ constexpr int plate_w = 101; // each score plate of boards.pcx
 constexpr int plate_h = 35;
 constexpr int tile_size = 32;
 
-void every_ms(int ms) { install_int(blocker, ms); }
+void every_ms(int ms) { start_ticks(blocker, ms); }
 void halt_ticks() { remove_int(blocker); }
 void play_tune(MIDI *m, bool loop) { play_midi(m, loop ? 1 : 0); }
 
@@ -99,21 +100,30 @@ void title(const title_clock &clock)
     if (music && fanfare)
       clock.tune(fanfare, false);
     clock.every(80);
+    // Closing the window cuts the title short wherever it is.
     for (const area &a : zoom_windows(w, h)) {
       clock.tick();
+      if (closing())
+        break;
       stretch_blit(work, screen, a.x, a.y, a.w, a.h, 0, 0, w, h);
     }
-    blit(work, screen, 0, 0, 0, 0, w, h);
-    // A key pressed during the zoom is still waiting and ends the title at once.
-    readkey();
-    if (music && komp)
+    if (!closing()) {
+      blit(work, screen, 0, 0, 0, 0, w, h);
+      // A key pressed during the zoom is still waiting and ends the title at once.
+      next_key();
+    }
+    if (music && komp && !closing())
       clock.tune(komp, true);
     // Ticks that came during the wait are kept: the first step of the slide follows at once.
     clock.halt();
-    clock.every(50);
-    for (int x : scroll_steps(w)) {
-      clock.tick();
-      blit(work, screen, x, 0, 0, 0, w, h);
+    if (!closing()) {
+      clock.every(50);
+      for (int x : scroll_steps(w)) {
+        clock.tick();
+        if (closing())
+          break;
+        blit(work, screen, x, 0, 0, 0, w, h);
+      }
     }
   }
   blit(board, screen, 0, 0, 0, 0, w, h);

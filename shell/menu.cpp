@@ -2,6 +2,7 @@
 #include "shell/data.h"
 #include "shell/shell.h"
 #include "shell/sound.h"
+#include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
 
@@ -121,7 +122,11 @@ void mmenu(int *choice, int *speed)
     readkey();
 
   for (;;) {
-    const int k = readkey() >> 8;
+    const int k = next_key() >> 8;
+    if (closing()) {
+      n = exit_entry; // the window is going, as if by "exit"
+      break;
+    }
     if (k == KEY_ENTER && (n < speed_entry || n == exit_entry))
       break;
     m.take(n);

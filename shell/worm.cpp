@@ -3,6 +3,7 @@
 #include "scores/scores.h"
 #include "shell/data.h"
 #include "shell/shell.h"
+#include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
 
@@ -133,17 +134,24 @@ int main()
   install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
   set_trans_blender(0, 0, 0, 128);
   drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+  // From here on the waits sleep until a key or a tick comes, and the close button ends the run.
+  arm_waits();
 
   intro();
 
   int choice = 0;
   int speed = 3;
-  for (;;) {
+  while (!closing()) {
     mmenu(&choice, &speed);
-    if (choice == 7)
+    if (choice == 7 || closing())
       break;
     switch (choice) {
-    case 0: show_hs(checkscore(playgame(1, speed))); break;
+    case 0: {
+      const int score = playgame(1, speed);
+      if (!closing())
+        show_hs(checkscore(score));
+      break;
+    }
     case 1: playgame(2, speed); break;
     case 2: display("help.txt"); break;
     case 3: show_hs(0); break;
@@ -151,7 +159,13 @@ int main()
     }
   }
 
-  extro();
+  // A closed window asked to go, not for a goodbye: the farewell is left out.
+  if (!closing())
+    extro();
+  if (komp)
+    destroy_midi(komp);
+  komp = nullptr;
+  arm_waits(false);
   // Freed here and not left to the exit: the library shuts down before any later clean-up runs.
   release_shared();
   return 0;

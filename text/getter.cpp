@@ -1,10 +1,12 @@
+#include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
 
 #include <cstring>
 
 // Name entry: the typed text stays centred under the prompt; Enter ends it, and so does any key
-// once the buffer is full. Leaves the text, a newline and a zero byte in buf.
+// once the buffer is full, and so does the window closing. Leaves the text, a newline and a zero
+// byte in buf.
 void getter(const char *prompt, int length, char *buf, int size)
 {
   if (size < 2) {
@@ -21,7 +23,9 @@ void getter(const char *prompt, int length, char *buf, int size)
   writer(prompt, screen, w / 2 - 10 * length, h / 2 - 30);
 
   for (;;) {
-    int k = readkey();
+    int k = next_key();
+    if (closing())
+      break;
     int scan = k >> 8, c = k & 0xff;
     if (scan == KEY_ENTER || scan == KEY_ENTER_PAD || count >= size - 2)
       break;

@@ -1,3 +1,4 @@
+#include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
 
@@ -29,7 +30,7 @@ void display(const char *path)
       writer(line, screen, 23, y);
     }
   }
-  readkey();
+  next_key();
   if (f)
     std::fclose(f);
 }

@@ -16,5 +16,6 @@ void writer(const char *text, BITMAP *bmp, int x, int y);
 void discard_keys();
 // Shows a text file over the background and waits for a key.
 void display(const char *path);
-// Asks for a line of text under a centred prompt; leaves text, '\n', '\0' in buf.
+// Asks for a line of text under a centred prompt; leaves text, '\n', '\0' in buf. A closing
+// window ends it as Enter would.
 void getter(const char *prompt, int length, char *buf, int size);

@@ -1,0 +1,135 @@
+#include "shell/waits.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <climits>
+#include <thread>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+bell key_bell;
+bell tick_bell;
+
+namespace {
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
+              "the kernel sleeps on the bell's counter itself");
+
+std::atomic<bool> closed{false};
+std::atomic<bool> armed{false};
+
+// How long a key wait sleeps before it looks at the buffer anyway. Every key rings the bell, so
+// this only guards against a key that came some other way: ten looks a second.
+constexpr std::chrono::milliseconds key_net{100};
+// After a ring the key lands in the buffer a few microseconds later (the library calls its
+// keyboard callback just before it stores the key). A wait that finds the bell rung but no key
+// looks again by yielding for half a millisecond, then by short sleeps, in case the input
+// thread was held up; after that every key rung so far has landed, or the net will find it.
+constexpr std::chrono::microseconds key_landing{500};
+constexpr std::chrono::milliseconds key_settle{10};
+
+// The rung count up to which every key has had its time to land.
+std::uint32_t settled = 0;
+
+std::uint32_t *word(bell &b) { return reinterpret_cast<std::uint32_t *>(&b.rung); }
+
+// Runs on the library's input thread for every key that goes into the buffer: rings, passes it on.
+int key_arrived(int k)
+{
+  key_bell.ring();
+  return k;
+}
+
+// Looks for a key that has rung but is not in the buffer yet; whether one came.
+bool catch_key()
+{
+  const auto rang = std::chrono::steady_clock::now();
+  for (;;) {
+    if (keypressed())
+      return true;
+    const auto waited = std::chrono::steady_clock::now() - rang;
+    if (closing() || waited >= key_settle)
+      return false;
+    if (waited < key_landing)
+      std::this_thread::yield();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+} // namespace
+
+void bell::ring()
+{
+  rung.fetch_add(1);
+  syscall(SYS_futex, word(*this), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void bell::sleep(std::uint32_t seen, std::chrono::nanoseconds limit)
+{
+  timespec ts{};
+  timespec *tp = nullptr;
+  if (limit.count() >= 0) {
+    ts.tv_sec = static_cast<time_t>(limit.count() / 1000000000);
+    ts.tv_nsec = static_cast<long>(limit.count() % 1000000000);
+    tp = &ts;
+  }
+  // Returns at once when the bell rang after seen was read; a signal or a spurious wake-up
+  // returns early too, and every caller looks again in a loop.
+  syscall(SYS_futex, word(*this), FUTEX_WAIT_PRIVATE, seen, tp, nullptr, 0);
+}
+
+void arm_waits(bool on)
+{
+  keyboard_callback = on ? key_arrived : nullptr;
+  set_close_button_callback(on ? close_window : nullptr);
+  armed = on;
+}
+
+bool closing() { return closed.load(); }
+
+void close_window()
+{
+  closed = true;
+  key_bell.ring();
+  tick_bell.ring();
+}
+
+void keep_window() { closed = false; }
+
+int next_key()
+{
+  if (!armed)
+    return readkey();
+  for (;;) {
+    const std::uint32_t seen = key_bell.rung.load();
+    if (keypressed())
+      return readkey();
+    if (closing())
+      return 0;
+    if (seen != settled) {
+      // A key rang since the last quiet look: it may still be on its way.
+      if (!catch_key())
+        settled = seen;
+      continue;
+    }
+    key_bell.sleep(seen, key_net);
+  }
+}
+
+void nap(int ms)
+{
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    // Keys ring this bell too; the nap simply sleeps on for what is left.
+    const std::uint32_t seen = key_bell.rung.load();
+    const auto left = until - std::chrono::steady_clock::now();
+    if (closing() || left <= left.zero())
+      return;
+    key_bell.sleep(seen, left);
+  }
+}

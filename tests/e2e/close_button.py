@@ -1,0 +1,127 @@
+"""The window's close button: a WM_DELETE_WINDOW message, as a window manager sends it, ends worm
+at once with status 0 wherever it is (the title, the menu, a game, a paused game, the name entry),
+with no farewell, and leaves hiscores exactly as it was; a name that was being typed is dropped."""
+
+import os
+import time
+
+from Xlib import X, display, protocol
+
+from drive import Game, game_dir_from_args
+from menu_look import Looks, expect, wait_menu
+from scores_look import PROMPT, escape_held, hiscores, table_bytes
+
+RED = (255, 0, 0)
+OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]  # any finished game takes a place
+
+game = game_dir_from_args()
+looks = Looks(game)
+with open(os.path.join(game, "allegro.cfg")) as f:
+    WINDOWED = f.read() + "\n[graphics]\ngfx_card = XWIN\n"
+
+
+def game_window(d):
+    """The top-level 640 x 480 window that shows the game (in full screen there is also a small
+    hidden one that the library makes at start-up)."""
+    for w in d.screen().root.query_tree().children:
+        g = w.get_geometry()
+        if (g.width, g.height) == (640, 480) and w.get_attributes().map_state == X.IsViewable:
+            return w
+    return None
+
+
+def asks_to_be_told(d):
+    """The top-level window that lists WM_DELETE_WINDOW in its WM_PROTOCOLS, the one a window
+    manager would tell (in full screen the small hidden one)."""
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    for w in d.screen().root.query_tree().children:
+        p = w.get_full_property(protocols, X.AnyPropertyType)
+        if p is not None and delete in p.value:
+            return w
+    return None
+
+
+def close_window(g, find=game_window):
+    """Sends WM_DELETE_WINDOW to the game's window; returns when it is on its way."""
+    d = display.Display(g.display)
+    try:
+        deadline = time.time() + 10
+        w = find(d)
+        while w is None and time.time() < deadline:
+            time.sleep(0.1)
+            w = find(d)
+        expect(w is not None, "a window of the game to tell (%s)" % find.__name__, g)
+        protocols = d.intern_atom("WM_PROTOCOLS")
+        delete = d.intern_atom("WM_DELETE_WINDOW")
+        msg = protocol.event.ClientMessage(window=w, client_type=protocols,
+                                           data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        w.send_event(msg, event_mask=X.NoEventMask)
+        d.sync()
+    finally:
+        d.close()
+
+
+def table_file(folder):
+    with open(os.path.join(folder, "hiscores"), "wb") as f:
+        f.write(table_bytes(OLD))
+
+
+def playing(shot):
+    """A game prints its frame-rate line in red at the bottom left, and shows no menu marker."""
+    p = shot.load()
+    line = any(p[x, y] == RED for y in range(470, 480) for x in range(0, 200))
+    return line and looks.marker_entry(shot) is None
+
+
+def to_game(g):
+    wait_menu(g, looks, 0)
+    g.hold("Return")
+    g.wait_until(playing, 15, "a game with its frame-rate line")
+
+
+def paused(g):
+    to_game(g)
+    g.down("p")  # the game holds while P is down, until Enter
+    time.sleep(0.5)
+
+
+def typing(g):
+    wait_menu(g, looks, 0)
+    with escape_held(g):
+        g.wait_until(lambda p: looks.shows(p, *PROMPT), 20, "the name prompt")
+    g.type("ab")
+
+
+def title(g):
+    g.wait_until(lambda p: p.getpixel((320, 240)) != (0, 0, 0), 20, "the title's zoom")
+
+
+def menu(g):
+    wait_menu(g, looks, 0)
+
+
+cases = [
+    # what, allegro.cfg, where to be when the window closes, which window is told
+    ("the title, in a window", WINDOWED, title, game_window),
+    ("the menu", None, menu, game_window),
+    ("the menu, told through the window that asks for it", None, menu, asks_to_be_told),
+    ("a game", None, to_game, game_window),
+    ("a paused game", None, paused, game_window),
+    ("the name entry, two letters typed", None, typing, game_window),
+]
+for what, config, reach, find in cases:
+    with Game(game, config=config, setup=table_file) as g:
+        before = sorted(os.listdir(g.dir))
+        reach(g)
+        close_window(g, find)
+        # Not a measure of speed: a farewell or any screen that waits for a key would never end.
+        status = g.finish(10)
+        expect(status == 0, "closing the window in %s ends worm with status 0, not %s; it said: %s"
+               % (what, status, g.output()))
+        expect(hiscores(g) == table_bytes(OLD), "closing in %s leaves hiscores as it was" % what)
+        expect(sorted(os.listdir(g.dir)) == before,
+               "closing in %s leaves no file behind: %s" % (what, sorted(os.listdir(g.dir))))
+        said = [l for l in g.output().splitlines() if l.startswith("worm:") or "Allegro" in l]
+        expect(not said, "closing in %s says nothing of its own: %s" % (what, said))
+    print("closed in %s: status 0, hiscores whole" % what)

@@ -1,0 +1,284 @@
+// The waits on a keyboard of the test's own that behaves like the library's: its callback runs on
+// another thread just before the key lands in the buffer. Every kind of wait must sleep through
+// nothing, wake for what it waits for, and give way when the window closes.
+#include "play/game.h"
+#include "scores/scores.h"
+#include "shell/shell.h"
+#include "shell/waits.h"
+#include "shell/worm.h"
+#include "tests/support/files.h"
+#include "tests/support/harness.h"
+#include "tests/support/scratch.h"
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::mutex held;
+std::deque<int> buffer;
+std::atomic<int> looks{0}; // keypressed() calls since the last reset
+
+int buffer_pressed()
+{
+  looks++;
+  std::lock_guard<std::mutex> lock(held);
+  return buffer.empty() ? 0 : 1;
+}
+
+// Like the library's readkey, waits for a key (by polling, as it does).
+int buffer_read()
+{
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(held);
+      if (!buffer.empty()) {
+        int k = buffer.front();
+        buffer.pop_front();
+        return k;
+      }
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+// A key as the library hands it in: the callback first, the key in the buffer a moment later.
+void type_key(int k)
+{
+  ASSERT_NE(keyboard_callback, nullptr) << "the waits hooked nothing to the keyboard";
+  EXPECT_EQ(keyboard_callback(k), k) << "the callback must pass the key on unchanged";
+  std::this_thread::sleep_for(200us);
+  std::lock_guard<std::mutex> lock(held);
+  buffer.push_back(k);
+}
+
+// Waits until a screen has looked at the buffer n times: its discard of waiting keys, then its
+// first look for a key of its own, so that a key typed now reaches it.
+void until_looked(int n = 2)
+{
+  for (int k = 0; k < 5000 && looks < n; k++)
+    std::this_thread::sleep_for(1ms);
+}
+
+std::size_t keys_waiting()
+{
+  std::lock_guard<std::mutex> lock(held);
+  return buffer.size();
+}
+
+// Waits until the screen has taken every key typed so far.
+void until_read()
+{
+  for (int k = 0; k < 5000 && keys_waiting() > 0; k++)
+    std::this_thread::sleep_for(1ms);
+}
+
+// A wait run on a thread of its own, so that the test can look at it and wake it.
+class waiter {
+public:
+  explicit waiter(std::function<void()> f) : t([this, f] {
+    f();
+    done = true;
+  })
+  {
+  }
+  ~waiter()
+  {
+    if (done)
+      t.join();
+    else
+      t.detach(); // asleep for good: the game would hang here
+  }
+  bool back() const { return done; }
+  // Whether it came back within a generous time (a hang shows as false, a slow machine does not).
+  bool back_soon() const
+  {
+    for (int k = 0; k < 5000 && !done; k++)
+      std::this_thread::sleep_for(1ms);
+    return done;
+  }
+
+private:
+  std::atomic<bool> done{false};
+  std::thread t;
+};
+
+class waits : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    fresh_world();
+    install_keyboard_hooks(buffer_pressed, buffer_read);
+    buffer.clear();
+    looks = 0;
+    keep_window();
+    arm_waits();
+  }
+  void TearDown() override
+  {
+    arm_waits(false);
+    keep_window();
+  }
+};
+
+TEST_F(waits, KeysWakeTheKeyWaitAndAreReadInOrder)
+{
+  type_key(press(KEY_Q, 'q')); // there before the wait: taken at once
+  int got[3] = {};
+  waiter w([&] {
+    for (int &k : got)
+      k = next_key();
+  });
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(w.back()) << "the wait went on without a second key";
+  type_key(press(KEY_W, 'w'));
+  type_key(press(KEY_E, 'e'));
+  ASSERT_TRUE(w.back_soon()) << "typed keys did not wake the wait";
+  EXPECT_EQ(got[0], press(KEY_Q, 'q'));
+  EXPECT_EQ(got[1], press(KEY_W, 'w'));
+  EXPECT_EQ(got[2], press(KEY_E, 'e'));
+  EXPECT_EQ(keys_waiting(), 0u);
+}
+
+TEST_F(waits, NapLastsItsTimeWhatEverKeysCome)
+{
+  const auto start = std::chrono::steady_clock::now();
+  waiter w([] { nap(120); });
+  for (int i = 0; i < 5; i++) {
+    std::this_thread::sleep_for(10ms);
+    type_key(press(KEY_SPACE, ' '));
+  }
+  ASSERT_TRUE(w.back_soon());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 120ms) << "a key cut the nap short";
+}
+
+TEST_F(waits, TheTickFlagWakesTheTickWaitAndTheCloseFlagLeavesItAlone)
+{
+  block = 0;
+  waiter w([] { wait_tick(); });
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(w.back()) << "the tick wait went on with the flag down";
+  type_key(press(KEY_SPACE, ' ')); // keys are not ticks
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(w.back()) << "a key ended the tick wait";
+  blocker();
+  ASSERT_TRUE(w.back_soon()) << "the raised flag did not wake the tick wait";
+  EXPECT_EQ(block.load(), 0);
+
+  block = 0;
+  waiter closed([] { wait_tick(); });
+  std::this_thread::sleep_for(20ms);
+  close_window();
+  ASSERT_TRUE(closed.back_soon()) << "closing the window did not wake the tick wait";
+  EXPECT_EQ(block.load(), 0) << "no tick came, so none may be taken";
+}
+
+// Every screen that waits, started with nothing to read; closing the window must end each.
+TEST_F(waits, EveryWaitGivesWayWhenTheWindowCloses)
+{
+  int choice = 2, speed = 4;
+  char name[15];
+  std::string text;
+  state game;
+  struct {
+    const char *what;
+    std::function<void()> wait;
+    std::vector<int> typed; // keys typed while it waits, before the window closes
+    std::function<void()> check = [] {};
+  } cases[] = {
+      {"a key wait", [] { EXPECT_EQ(next_key(), 0) << "a closing window reads no key"; }, {}},
+      {"a nap", [] { nap(60000); }, {}},
+      {"the menu", [&] { mmenu(&choice, &speed); }, {press(KEY_UP)},
+       [&] {
+         EXPECT_EQ(choice, 7) << "the menu leaves as by exit";
+         EXPECT_EQ(speed, 4);
+       }},
+      {"a text page", [] { display("help.txt"); }, {}},
+      {"the table", [] { show_hs(0); }, {}},
+      {"the name entry", [&] { getter("enter your name", 15, name, sizeof name); },
+       {press(KEY_A, 'a'), press(KEY_B, 'b')},
+       [&] { EXPECT_STREQ(name, "ab\n") << "the entry ends as by Enter"; }},
+      {"the two-player verdict",
+       [&] {
+         setup_game(game, 2, 3);
+         game.ended = 2;
+         finish_game(game);
+       },
+       {}},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    keep_window();
+    looks = 0;
+    waiter w(c.wait);
+    if (!c.typed.empty())
+      until_looked();
+    for (int k : c.typed)
+      type_key(k);
+    until_read();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(w.back()) << "it went on with nothing to go on";
+    close_window();
+    EXPECT_TRUE(w.back_soon()) << "closing the window did not end it";
+    if (w.back())
+      c.check();
+    EXPECT_EQ(keys_waiting(), 0u) << "a typed key was left unread";
+  }
+}
+
+TEST_F(waits, AScoreWhoseNameIsNotFinishedIsDroppedAndTheFileStaysAsItWas)
+{
+  scratch_room here("worm-close");
+  forget_table();
+  hstable old = fresh_table();
+  for (int i = 0; i < hsrows; i++)
+    old.row[i].score = 100 - 10 * i;
+  std::string why;
+  ASSERT_TRUE(save_table(old, "hiscores", why)) << why;
+  const std::string bytes = slurp("hiscores");
+
+  std::int8_t row = -1;
+  waiter w([&] { row = checkscore(95); });
+  until_looked();
+  type_key(press(KEY_Z, 'z'));
+  until_read();
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(w.back()) << "the name entry ended by itself";
+  close_window();
+  ASSERT_TRUE(w.back_soon());
+  EXPECT_EQ(row, 10) << "nothing was entered, so there is no row to show";
+  EXPECT_EQ(slurp("hiscores"), bytes);
+  keep_window();
+  EXPECT_EQ(known_table().table, old) << "nor is the score kept for the rest of the run";
+}
+
+TEST_F(waits, UnhookedTheKeyWaitIsPlainReadkey)
+{
+  arm_waits(false);
+  EXPECT_EQ(keyboard_callback, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(held);
+    buffer.push_back(press(KEY_X, 'x'));
+  }
+  EXPECT_EQ(next_key(), press(KEY_X, 'x'));
+  close_window();
+  // Without the hooks nothing could wake a sleep, so the wait is readkey's own.
+  waiter w([] { EXPECT_EQ(next_key(), press(KEY_Y, 'y')); });
+  std::this_thread::sleep_for(20ms);
+  {
+    std::lock_guard<std::mutex> lock(held);
+    buffer.push_back(press(KEY_Y, 'y'));
+  }
+  EXPECT_TRUE(w.back_soon());
+}
+
+} // namespace
