@@ -12,7 +12,9 @@ Exit status 0 when the game kept answering and ended by itself with status 0.
 import argparse
 import os
 import random
+import shutil
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e", "lib"))
@@ -92,6 +94,16 @@ def main():
     print("soak: %g min of two-player games at speed %d, seed %d" % (a.minutes, a.speed, seed),
           flush=True)
 
+    # The game's copy goes into a folder of the soak's own, so that a clean-up of the end-to-end
+    # tests' scratch folders does not pull the files from under a half-hour run.
+    # A failed run keeps it, for a look at the last screen.
+    tempfile.tempdir = tempfile.mkdtemp(prefix="soak-")
+    status = soak(a, looks, rng)
+    shutil.rmtree(tempfile.tempdir, ignore_errors=True)
+    return status
+
+
+def soak(a, looks, rng):
     with Game(a.game) as g:
         wait_menu(g, looks, 0)
         set_speed(g, looks, a.speed)
@@ -126,6 +138,10 @@ def main():
                 playing_since = time.time()
             elif soak.verdict(shot):
                 g.hold("space", 0.05, 0.05)
+            elif playing_since is not None and now - playing_since > LONGEST + 60:
+                g.save("stuck.png")
+                raise AssertionError("neither the menu nor a verdict %d s after a game began "
+                                     "(screen kept in %s)" % (now - playing_since, g.folder))
             elif playing_since is not None and now - playing_since > LONGEST:
                 g.hold("Escape", 0.1, 0.05)
                 ended_by_escape += 1
