@@ -212,11 +212,28 @@ class Game:
                                "pixel %s at (%d, %d)" % (rgb, x, y))
 
     # -- clean-up ----------------------------------------------------------------------
+    def sanitizer_report(self):
+        """The lines from the first sanitizer report worm printed (a sanitized build stops at
+        its first memory error or undefined behaviour), or None."""
+        try:
+            said = self.output().splitlines()
+        except OSError:
+            return None
+        for i, line in enumerate(said):
+            if any(mark in line for mark in _SANITIZER_MARKS):
+                return "\n".join(said[i:i + 40])
+        return None
+
     def close(self):
         """Stops worm and the X server, whatever happens to either, then keeps or removes the
-        scratch folder."""
+        scratch folder. A sanitizer report in what worm said fails the run, even one that came
+        after the last check."""
+        report = None
         try:
             _stop(self.proc)
+            if not self.failed:
+                report = self.sanitizer_report()
+                self.failed = report is not None
         finally:
             try:
                 _stop(self.xvfb)
@@ -230,6 +247,8 @@ class Game:
                     print("kept", self.folder)
                 else:
                     shutil.rmtree(self.folder, ignore_errors=True)
+        if report:
+            raise AssertionError("worm's sanitizer report:\n" + report)
 
     def __enter__(self):
         return self
@@ -243,6 +262,10 @@ class Game:
                 pass  # no log yet: worm never started
         self.close()
         return False
+
+
+# How reports of AddressSanitizer and UBSan begin.
+_SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: ")
 
 
 def _stop(p):
