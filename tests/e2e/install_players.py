@@ -39,6 +39,9 @@ def arg(name):
 
 game = game_dir_from_args()
 build, version = arg("--build"), arg("--version")
+# The sanitizers keep the source file names of their checks in the programs; that build is for the
+# tests alone, so only a player's build is held to naming no folder of the build machine.
+sanitized = "--sanitized" in sys.argv
 looks = Looks(game)
 root = os.geteuid() == 0
 
@@ -170,7 +173,7 @@ try:
         for name in files:
             with open(os.path.join(base, name), "rb") as f:
                 body = f.read()
-            expect(not any(m in body for m in marks),
+            expect(sanitized or not any(m in body for m in marks),
                    "%s names a folder of the build machine" % os.path.join(base, name))
     before = snapshot(prefix)
 
