@@ -252,21 +252,28 @@ def parse_games(items):
     return games
 
 
-def sound_check(games, seconds):
-    """The menu with the game's own allegro.cfg and with the silenced one: threads, sound
-    devices held open and CPU over a few windows each."""
+def sound_check(games, seconds, rounds=4):
+    """The menu with the game's own allegro.cfg and with the silenced one, windows taken in
+    turns: threads, sound devices held open, sound libraries mapped, and CPU."""
     for label, path in games:
-        for name, cfg in (("own allegro.cfg", None), ("digi_card = 0, midi_card = 0", R.SILENT_CFG)):
-            g = R.Rig(path, config=cfg)
-            try:
-                looks = R.Looks(path)
+        looks = R.Looks(path)
+        runs = []
+        try:
+            for name, cfg in (("own allegro.cfg", None),
+                              ("digi_card = 0, midi_card = 0", R.SILENT_CFG)):
+                g = R.Rig(path, config=cfg)
+                runs.append((name, g, []))
                 R.to_menu(g, looks, 0)
-                time.sleep(1)
-                cpu = []
-                for _ in range(3):
+                g.pause()
+            for _ in range(rounds):
+                for name, g, cpu in runs:
+                    g.resume()
+                    time.sleep(1)
                     c0, t0 = R.cpu_seconds(g.pid), time.monotonic()
                     time.sleep(seconds)
                     cpu.append(100 * (R.cpu_seconds(g.pid) - c0) / (time.monotonic() - t0))
+                    g.pause()
+            for name, g, cpu in runs:
                 fds = []
                 for fd in os.listdir("/proc/%d/fd" % g.pid):
                     try:
@@ -279,13 +286,14 @@ def sound_check(games, seconds):
                                    if "asound" in l or "alleg-" in l})
                 m, sd = mean_sd(cpu)
                 print("%s, %s: %d threads, sound devices open: %s, sound libraries mapped: %s, "
-                      "menu CPU %.2f %% (sd %.2f, %d x %.0f s)"
+                      "menu CPU %.2f %% (sd %.2f, %d x %g s)"
                       % (label, name, R.threads(g.pid), ", ".join(snd) or "none",
                          ", ".join(libs) or "none", m, sd, len(cpu), seconds))
                 said = [l for l in g.output().splitlines() if l.strip()]
                 if said:
                     print("  it said: %s" % " / ".join(said[:4]))
-            finally:
+        finally:
+            for _, g, _ in runs:
                 g.close()
 
 
