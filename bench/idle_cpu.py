@@ -61,20 +61,21 @@ class Subject:
         self.label, self.game_dir, self.screen = label, game_dir, screen
         self.games = 0
         self.looks = None
-        if screen in FLOORS:
-            self.rig = R.Rig(None, floor_program, [screen.split("-")[1]])
-            self.rig.wait_for(lambda: self.rig.screen.grab(320, 240, 1, 1).getpixel((0, 0))
-                              == R.FLOOR_COLOUR, 20, "the floor program's screen")
-            return
         scores = None
         if screen == "name":
             scores = R.table_bytes(-10)  # a score of 0 takes a place
         elif screen in PLAY:
             scores = R.table_bytes(999999)  # no score does: a game ends straight in the menu
-        self.looks = R.Looks(game_dir)
-        self.rig = R.Rig(game_dir, scores=scores)
+        if screen in FLOORS:
+            self.rig = R.Rig(None, floor_program, [screen.split("-")[1]])
+        else:
+            self.looks = R.Looks(game_dir)
+            self.rig = R.Rig(game_dir, scores=scores)
         try:
-            self.reach()
+            if screen in FLOORS:
+                self.rig.wait_for(self.on_screen, 20, "the floor program's screen")
+            else:
+                self.reach()
         except BaseException:
             self.rig.close(keep=True)
             print("kept %s" % self.rig.folder, file=sys.stderr)
