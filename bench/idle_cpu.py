@@ -19,8 +19,9 @@ a new game has started.
 
 Prints a markdown table per game directory (mean, sd, n, and the difference from the polling
 floor with its standard error) and, with more than one directory, the differences from the first;
-writes every window to a CSV. --sound-check instead compares the game's own allegro.cfg with the
-silenced one on the menu.
+writes every window to a CSV (--from-csv prints the table of such a file again, from a run that
+broke off too). --sound-check instead compares the game's own allegro.cfg with the silenced one
+on the menu.
 """
 
 import argparse
@@ -298,9 +299,23 @@ def sound_check(games, seconds, rounds=4):
                 g.close()
 
 
+def from_csv(path):
+    """The table again from the windows of an earlier run (a whole one or a broken-off one)."""
+    samples, labels, seen = {}, [], set()
+    with open(path, newline="") as f:
+        for row in csv.DictReader(f):
+            if row["game"] and row["game"] not in labels:
+                labels.append(row["game"])
+            seen.add(row["screen"])
+            if row["valid"] == "1":
+                samples.setdefault((row["game"], row["screen"]), []).append(
+                    float(row["cpu_percent"]))
+    return samples, labels, [s for s, _ in SCREENS if s in seen]
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--game", action="append", required=True, metavar="LABEL=DIR",
+    ap.add_argument("--game", action="append", default=[], metavar="LABEL=DIR",
                     help="a game directory to measure (repeat for more)")
     ap.add_argument("--seconds", type=float, default=10, help="length of a window (10)")
     ap.add_argument("--rounds", type=int, default=14, help="windows per pair (14)")
@@ -314,7 +329,14 @@ def main():
     ap.add_argument("--csv", default="idle_cpu.csv", help="where every window goes")
     ap.add_argument("--sound-check", action="store_true",
                     help="only compare the game's own sound settings with the silenced ones")
+    ap.add_argument("--from-csv", metavar="CSV", help="only print the table of an earlier run")
     a = ap.parse_args()
+    if a.from_csv:
+        samples, labels, screens = from_csv(a.from_csv)
+        print(report(samples, labels, screens))
+        return
+    if not a.game:
+        ap.error("at least one --game LABEL=DIR is needed")
     games = parse_games(a.game)
     screens = [s for s in a.screens.split(",") if s]
     unknown = [s for s in screens if s not in dict(SCREENS)]
@@ -348,27 +370,14 @@ def main():
               file=sys.stderr)
 
         samples = {}
-        with open(a.csv, "w", newline="") as f:
-            w = csv.writer(f)
-            w.writerow(["round", "slot", "game", "screen", "seconds", "cpu_percent",
-                        "runtime_percent", "games_started", "valid", "note"])
-            for r in range(a.rounds):
-                order = subjects[r % len(subjects):] + subjects[:r % len(subjects)]
-                for slot, sub in enumerate(order):
-                    for attempt in range(4):
-                        cpu, run, note = sub.window(a.seconds, a.settle)
-                        w.writerow([r, slot, sub.label, sub.screen, a.seconds, "%.4f" % cpu,
-                                    "%.4f" % run, sub.games, int(not note), note])
-                        f.flush()
-                        if not note:
-                            samples.setdefault((sub.label, sub.screen), []).append(cpu)
-                            break
-                    else:
-                        print("%s %s: no good window in round %d" % (sub.label, sub.screen, r),
-                              file=sys.stderr)
-                print("round %d of %d done; load average %s" % (
-                    r + 1, a.rounds, " ".join(open("/proc/loadavg").read().split()[:3])),
-                    file=sys.stderr)
+        broken = True
+        try:
+            measure(a, subjects, samples)
+            broken = False
+        finally:
+            if broken and samples:
+                print("# broken off: the windows measured so far", file=sys.stderr)
+                print(report(samples, [l for l, _ in games], screens), file=sys.stderr)
         print("# CPU while waiting and playing, %d windows of %g s per screen, interleaved; "
               "sound off" % (a.rounds, a.seconds))
         print(report(samples, [l for l, _ in games], screens))
@@ -380,6 +389,31 @@ def main():
     finally:
         for sub in subjects:
             sub.close()
+
+
+def measure(a, subjects, samples):
+    """The interleaved rounds: every window to the CSV, the good ones to samples."""
+    with open(a.csv, "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["round", "slot", "game", "screen", "seconds", "cpu_percent",
+                    "runtime_percent", "games_started", "valid", "note"])
+        for r in range(a.rounds):
+            order = subjects[r % len(subjects):] + subjects[:r % len(subjects)]
+            for slot, sub in enumerate(order):
+                for _ in range(4):  # a window with a game ended in it is taken again
+                    cpu, run, note = sub.window(a.seconds, a.settle)
+                    w.writerow([r, slot, sub.label, sub.screen, a.seconds, "%.4f" % cpu,
+                                "%.4f" % run, sub.games, int(not note), note])
+                    f.flush()
+                    if not note:
+                        samples.setdefault((sub.label, sub.screen), []).append(cpu)
+                        break
+                else:
+                    print("%s %s: no good window in round %d" % (sub.label, sub.screen, r),
+                          file=sys.stderr)
+            print("round %d of %d done; load average %s" % (
+                r + 1, a.rounds, " ".join(open("/proc/loadavg").read().split()[:3])),
+                file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -46,7 +46,8 @@ class Menu:
             if self.read() != self.rest[0]:
                 raise RuntimeError("%s: the menu does not come back to the same picture" % label)
         except BaseException:
-            self.rig.close()
+            self.rig.close(keep=True)
+            print("kept %s" % self.rig.folder, file=sys.stderr)
             raise
 
     def read(self):
