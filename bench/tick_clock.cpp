@@ -60,7 +60,6 @@ std::atomic<clock_type::rep> fire[2];
 std::atomic<int> fires{0};
 std::atomic<clock_type::rep> reference_woke{0};
 std::thread reference;
-long reference_period = 0;
 
 void first_blocker()
 {
@@ -110,7 +109,6 @@ int install_with_stamp(const char *name, void (*proc)(), long speed, long period
   inside = true;
   auto now = clock_type::now();
   installed = now.time_since_epoch().count();
-  reference_period = period_ms;
   start_reference(now, period_ms);
   int r = call(first_blocker, speed);
   inside = false;
@@ -127,7 +125,7 @@ extern "C" int install_int(void (*proc)(), long speed)
 extern "C" int install_int_ex(void (*proc)(), long speed)
 {
   // The library's own unit: 1193181 ticks a second.
-  return install_with_stamp("install_int_ex", proc, speed, speed * 1000 / 1193181);
+  return install_with_stamp("install_int_ex", proc, speed, (speed * 1000 + 596590) / 1193181);
 }
 
 extern "C" void remove_int(void (*proc)())
