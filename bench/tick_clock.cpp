@@ -2,12 +2,20 @@
 // the way the game loop does, and reports the periods the loop saw and how long each wake-up
 // took after the timer fired; "spin" as the third argument polls hard instead, for comparison.
 //
-// "tick_clock first [trials [plain]]" times the first two ticks after the install at every
-// speed, the way a game starts its timer (or with a bare install_int for "plain"), beside a
-// clock_nanosleep of one period as the machine's own noise.
+// "tick_clock first [runs]" looks at the start of a game instead: at speeds 1, 3 and 5 it sets
+// up a real one-player game again and again (setup_game, as a game from the menu does) and
+// times its first two ticks from the moment the tick timer was installed, beside a plain
+// clock_nanosleep timer started at the same moment as the reference for the machine's noise.
+// It needs the game's data in the current directory and a 640 x 480 mode:
+//   cd build/game && xvfb-run -a -s "-screen 0 640x480x24" ../bench/tick_clock first
+//
 // Needs a display for the library (run it under Xvfb).
+#include "play/game.h"
 #include "play/play.h"
 #include "shell/worm.h"
+
+#include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,12 +23,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <time.h>
 
 namespace {
 
@@ -45,67 +52,171 @@ void spin_tick()
 
 double ms(clock_type::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-struct spread {
-  std::vector<double> v;
-  void add(double x) { v.push_back(x); }
-  void print(const char *what) const
-  {
-    double mean = 0;
-    for (double x : v)
-      mean += x;
-    mean /= static_cast<double>(v.size());
-    auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    std::printf("  %-34s mean %7.3f  shortest %7.3f  longest %7.3f ms\n", what, mean, *lo, *hi);
-  }
-};
+// -- the first ticks of a game -----------------------------------------------------------------
+// The library's install_int and remove_int are taken over below, so that whatever way the game
+// installs its tick timer, the moment is written down and the callback stamps each tick.
+std::atomic<clock_type::rep> installed{0};
+std::atomic<clock_type::rep> fire[2];
+std::atomic<int> fires{0};
+std::atomic<clock_type::rep> reference_woke{0};
+std::thread reference;
 
-// One period of ms by clock_nanosleep to an absolute time; how long it really took.
-double plain_period(int period)
+void first_blocker()
 {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  auto start = clock_type::now();
-  t.tv_nsec += period * 1000000L;
-  t.tv_sec += t.tv_nsec / 1000000000L;
-  t.tv_nsec %= 1000000000L;
-  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr);
-  return ms(clock_type::now() - start);
+  int n = fires.load();
+  if (n < 2) {
+    fire[n] = clock_type::now().time_since_epoch().count();
+    fires = n + 1;
+  }
+  blocker();
 }
 
-int first_ticks(int trials, bool plain)
+// The plain timer: one clock_nanosleep to one period after the install, on its own thread.
+void start_reference(clock_type::time_point from, long period_ms)
 {
-  std::mt19937 pick(7);
-  std::uniform_int_distribution<int> gap(0, 40);
-  for (int speed = 1; speed <= 5; speed++) {
-    const int period = 65 - 10 * speed;
-    spread call, ret, second, nano;
-    for (int t = 0; t < trials; t++) {
-      // A random pause first, so the install falls anywhere in the timer thread's idle sleep.
-      std::this_thread::sleep_for(std::chrono::milliseconds(gap(pick)));
-      block = 0;
-      auto asked = clock_type::now();
-      if (plain)
-        install_int(blocker, period);
-      else
-        start_ticks(blocker, period);
-      auto installed = clock_type::now();
-      wait_tick();
-      auto one = clock_type::now();
-      wait_tick();
-      auto two = clock_type::now();
-      remove_int(blocker);
-      call.add(ms(one - asked));
-      ret.add(ms(one - installed));
-      second.add(ms(two - one));
-      nano.add(plain_period(period));
+  if (reference.joinable())
+    reference.join();
+  timespec at{};
+  clock_gettime(CLOCK_MONOTONIC, &at);
+  auto ahead = std::chrono::nanoseconds(std::chrono::milliseconds(period_ms)) -
+               (clock_type::now() - from);
+  long long ns = at.tv_nsec + std::chrono::duration_cast<std::chrono::nanoseconds>(ahead).count();
+  at.tv_sec += static_cast<time_t>(ns / 1000000000);
+  at.tv_nsec = static_cast<long>(ns % 1000000000);
+  reference = std::thread([at] {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
     }
-    std::printf("speed %d, period %d ms, %d starts, %s:\n", speed, period, trials,
-                plain ? "install_int" : "start_ticks");
-    call.print("first tick after the install call");
-    ret.print("first tick after the install returned");
-    second.print("second tick after the first");
-    nano.print("clock_nanosleep of one period");
+    reference_woke = clock_type::now().time_since_epoch().count();
+  });
+}
+
+template <typename F> F real(const char *name)
+{
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+using install_fn = int (*)(void (*)(), long);
+using remove_fn = void (*)(void (*)());
+thread_local bool inside = false; // the library's install_int may go through install_int_ex
+
+int install_with_stamp(const char *name, void (*proc)(), long speed, long period_ms)
+{
+  static auto *const real_int = real<install_fn>("install_int");
+  static auto *const real_ex = real<install_fn>("install_int_ex");
+  install_fn call = std::string(name) == "install_int" ? real_int : real_ex;
+  if (proc != blocker || inside)
+    return call(proc, speed);
+  inside = true;
+  auto now = clock_type::now();
+  installed = now.time_since_epoch().count();
+  start_reference(now, period_ms);
+  int r = call(first_blocker, speed);
+  inside = false;
+  return r;
+}
+
+} // namespace
+
+extern "C" int install_int(void (*proc)(), long speed)
+{
+  return install_with_stamp("install_int", proc, speed, speed);
+}
+
+extern "C" int install_int_ex(void (*proc)(), long speed)
+{
+  // The library's own unit: 1193181 ticks a second.
+  return install_with_stamp("install_int_ex", proc, speed, (speed * 1000 + 596590) / 1193181);
+}
+
+extern "C" void remove_int(void (*proc)())
+{
+  static auto *const real_remove = real<remove_fn>("remove_int");
+  if (proc == blocker)
+    real_remove(first_blocker);
+  real_remove(proc);
+}
+
+namespace {
+
+struct spread {
+  double mean = 0, lo = 1e9, hi = -1e9, worst = 0; // worst: farthest from the nominal period
+};
+
+spread summary(const std::vector<double> &xs, double nominal)
+{
+  spread s;
+  for (double x : xs) {
+    s.mean += x;
+    s.lo = std::min(s.lo, x);
+    s.hi = std::max(s.hi, x);
+    s.worst = std::max(s.worst, std::abs(x - nominal));
   }
+  s.mean /= static_cast<double>(xs.size());
+  return s;
+}
+
+double since_install(std::int64_t t)
+{
+  return ms(clock_type::duration(t) - clock_type::duration(installed.load()));
+}
+
+int first_ticks(int runs)
+{
+  set_color_depth(24);
+  if (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) != 0) {
+    set_color_depth(32);
+    if (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) != 0) {
+      std::fprintf(stderr, "tick_clock: no 640 x 480 mode: %s\n", allegro_error);
+      return 1;
+    }
+  }
+  board = load_pcx("graphics/board.pcx", nullptr);
+  if (!board) {
+    std::fprintf(stderr, "tick_clock: no graphics/board.pcx here; run it in the game directory\n");
+    return 1;
+  }
+  std::mt19937 rng(12345);
+  std::printf("first ticks of a one-player game, %d runs a speed, in ms after the tick timer was "
+              "installed (worst: farthest from the period)\n",
+              runs);
+  std::printf("%5s %6s | %-30s | %-30s | %-26s | %-30s\n", "speed", "period",
+              "first tick: mean (min..max) worst", "second - first: mean, worst",
+              "the game loop saw it: mean", "clock_nanosleep: mean, worst");
+  for (int speed : {1, 3, 5}) {
+    const int period = 65 - 10 * speed; // as the game sets it
+    std::vector<double> first, second, seen, ref;
+    for (int run = 0; run < runs; run++) {
+      // A random phase against the library's own timer thread, which keeps running.
+      std::this_thread::sleep_for(std::chrono::microseconds(
+          std::uniform_int_distribution<int>(0, period * 1000)(rng)));
+      auto s = std::make_unique<state>();
+      fires = 0;
+      installed = 0;
+      setup_game(*s, 1, speed, true);
+      wait_tick();
+      auto saw = clock_type::now();
+      wait_tick();
+      release_game(*s);
+      if (reference.joinable())
+        reference.join();
+      if (installed.load() == 0 || fires.load() < 2) {
+        std::fprintf(stderr, "tick_clock: the game installed no tick timer through install_int\n");
+        return 1;
+      }
+      first.push_back(since_install(fire[0].load()));
+      second.push_back(since_install(fire[1].load()) - since_install(fire[0].load()));
+      seen.push_back(since_install(saw.time_since_epoch().count()));
+      ref.push_back(since_install(reference_woke.load()));
+    }
+    auto f = summary(first, period), d = summary(second, period), g = summary(seen, period),
+         r = summary(ref, period);
+    std::printf("%5d %6d | %7.3f (%6.3f..%6.3f) %7.3f | %7.3f, %7.3f %13s | %7.3f %18s | %7.3f, "
+                "%7.3f\n",
+                speed, period, f.mean, f.lo, f.hi, f.worst, d.mean, d.worst, "", g.mean, "",
+                r.mean, r.worst);
+  }
+  destroy_bitmap(board);
+  board = nullptr;
   return 0;
 }
 
@@ -114,10 +225,9 @@ int first_ticks(int trials, bool plain)
 int main(int argc, char **argv)
 {
   if (argc > 1 && std::string(argv[1]) == "first") {
-    int trials = argc > 2 ? std::atoi(argv[2]) : 20;
-    bool plain = argc > 3 && std::string(argv[3]) == "plain";
-    if (trials < 1) {
-      std::fprintf(stderr, "usage: tick_clock first [trials [plain]]\n");
+    int runs = argc > 2 ? std::atoi(argv[2]) : 50;
+    if (runs < 1) {
+      std::fprintf(stderr, "usage: tick_clock first [runs]\n");
       return 2;
     }
     if (allegro_init() != 0) {
@@ -125,14 +235,14 @@ int main(int argc, char **argv)
       return 1;
     }
     install_timer();
-    return first_ticks(trials, plain);
+    return first_ticks(runs);
   }
   int period = argc > 1 ? std::atoi(argv[1]) : 35;
   int ticks = argc > 2 ? std::atoi(argv[2]) : 200;
   bool spin = argc > 3 && std::string(argv[3]) == "spin";
   void (*wait)() = spin ? spin_tick : wait_tick;
   if (period < 1 || ticks < 2) {
-    std::fprintf(stderr, "usage: tick_clock [period_ms [ticks [spin]]]\n");
+    std::fprintf(stderr, "usage: tick_clock [period_ms [ticks [spin]]], or tick_clock first [runs]\n");
     return 2;
   }
   if (allegro_init() != 0) {

@@ -1,0 +1,420 @@
+#!/usr/bin/python3
+# usage: /usr/bin/python3 bench/idle_cpu.py --game before=OLD/build/game --game after=build/game [--seconds 10 --rounds 14]
+"""CPU use of every waiting screen and of play, in % of one core, beside a bare program on the
+library as the floor.
+
+Every (game directory, screen) pair gets its own Xvfb and its own copy of the game, with sound
+switched off in its allegro.cfg. Each is driven to its screen once and then stopped (SIGSTOP).
+Then, round after round, the pairs take turns: woken, left to settle, measured over one window
+(utime + stime of the whole process from /proc, every thread included), stopped again. Each
+round starts one pair further on, so a change in the machine's load falls on all alike.
+
+The screens: the floor program polling keypressed() every 20 ms and waiting in readkey() (built
+as build/bench/idle_floor), the menu, the help page, name entry (a one-player game ended by
+Escape on a table that a score of 0 enters), the high-score table, one player at speeds 3 and 5,
+two players at speed 5. In play every worm holds its left turn key from its tenth tick or so
+and circles for as long as it lives; the screen is checked before and after each window, and a
+window in which a game ended is thrown away (kept in the CSV, marked) and measured again after
+a new game has started.
+
+Prints a markdown table per game directory (mean, sd, n, and the difference from the polling
+floor with its standard error) and, with more than one directory, the differences from the first;
+writes every window to a CSV (--from-csv prints the table of such a file again, from a run that
+broke off too). --sound-check instead compares the game's own allegro.cfg with the silenced one
+on the menu.
+"""
+
+import argparse
+import csv
+import math
+import os
+import signal
+import sys
+import time
+
+import rig as R
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+SCREENS = [
+    ("floor-poll", "bare program, sleeps 20 ms between keypressed polls"),
+    ("floor-readkey", "bare program waiting in readkey"),
+    ("menu", "the menu"),
+    ("help", "a text page (help)"),
+    ("name", "name entry"),
+    ("table", "the high-score table"),
+    ("one-3", "one player, speed 3"),
+    ("one-5", "one player, speed 5"),
+    ("two-5", "two players, speed 5"),
+]
+FLOORS = ("floor-poll", "floor-readkey")
+PLAY = {"one-3": (1, 3), "one-5": (1, 5), "two-5": (2, 5)}
+TURN = ("Left", "a")  # player 1's and player 2's left turn
+FIELD = (23, 23, 594, 434)
+PROMPT = ("enter your name", R.MID - 150, 210)
+TABLE_TITLE = ("high scores", R.MID - 110, 75)
+
+
+class Subject:
+    """One (game directory, screen) pair: its program, parked on its screen."""
+
+    def __init__(self, label, game_dir, screen, floor_program):
+        self.label, self.game_dir, self.screen = label, game_dir, screen
+        self.games = 0
+        self.looks = None
+        scores = None
+        if screen == "name":
+            scores = R.table_bytes(-10)  # a score of 0 takes a place
+        elif screen in PLAY:
+            scores = R.table_bytes(999999)  # no score does: a game ends straight in the menu
+        if screen in FLOORS:
+            self.rig = R.Rig(None, floor_program, [screen.split("-")[1]])
+        else:
+            self.looks = R.Looks(game_dir)
+            self.rig = R.Rig(game_dir, scores=scores)
+        try:
+            if screen in FLOORS:
+                self.rig.wait_for(self.on_screen, 20, "the floor program's screen")
+            else:
+                self.reach()
+        except BaseException:
+            self.rig.close(keep=True)
+            print("kept %s" % self.rig.folder, file=sys.stderr)
+            raise
+
+    # -- getting there -----------------------------------------------------------------
+    def reach(self):
+        g, looks = self.rig, self.looks
+        R.to_menu(g, looks, 0)
+        if self.screen == "help":
+            R.menu_move(g, looks, 0, 2)
+            g.screen.tap("Return")
+            g.wait_for(lambda: looks.shows(g.screen, looks.help_first, 23, 58), 10,
+                       "the help page")
+        elif self.screen == "table":
+            R.menu_move(g, looks, 0, 3)
+            g.screen.tap("Return")
+            g.wait_for(lambda: looks.shows(g.screen, *TABLE_TITLE) and
+                       not looks.marker_at(g.screen, 3), 10, "the high-score table")
+        elif self.screen == "name":
+            self.start_game(0, 3, turn=False)
+            g.screen.tap("Escape", 0.25)
+            g.wait_for(lambda: looks.shows(g.screen, *PROMPT), 15, "the name prompt")
+        elif self.screen in PLAY:
+            players, speed = PLAY[self.screen]
+            self.entry = players - 1
+            R.set_speed(g, looks, 0, speed, self.entry)
+            self.start_game(self.entry, speed)
+        time.sleep(0.5)
+
+    def start_game(self, entry, speed, turn=True):
+        """Enter on the menu; once the first tick has drawn the frame-rate line, waits about
+        nine more ticks (the worms must be clear of the bottom edge and of each other) and
+        holds every worm's left turn key down."""
+        g, looks = self.rig, self.looks
+        g.screen.tap("Return", 0.03, 0)
+        g.wait_for(lambda: not looks.marker_at(g.screen, entry), 10, "the game's field",
+                   poll=0.002)
+        g.wait_for(lambda: looks.rate_line(g.screen), 10, "the game's first tick", poll=0.002)
+        self.games += 1
+        if turn:
+            time.sleep(9 * (65 - 10 * speed) / 1000)
+            for k in TURN[:entry + 1]:
+                g.screen.key(k, True)
+
+    def playing(self):
+        """The game goes on: no menu marker, and the field changes within a few ticks."""
+        g = self.rig
+        if not g.alive() or self.looks.marker_at(g.screen, self.entry):
+            return False
+        a = g.screen.grab(*FIELD).tobytes()
+        for _ in range(10):
+            time.sleep(0.03)
+            if g.screen.grab(*FIELD).tobytes() != a:
+                return True
+        return False
+
+    def new_game(self):
+        g = self.rig
+        for k in TURN:
+            g.screen.key(k, False)
+        R.to_menu(g, self.looks, self.entry)  # Escape also ends a two-player verdict
+        self.start_game(self.entry, PLAY[self.screen][1])
+        time.sleep(0.5)
+
+    # -- being there -------------------------------------------------------------------
+    def on_screen(self):
+        g, looks = self.rig, self.looks
+        if not g.alive():
+            return False
+        if self.screen in FLOORS:
+            return g.screen.grab(320, 240, 1, 1).getpixel((0, 0)) == R.FLOOR_COLOUR
+        if self.screen == "menu":
+            return looks.marker_at(g.screen, 0)
+        if self.screen == "help":
+            return looks.shows(g.screen, looks.help_first, 23, 58)
+        if self.screen == "table":
+            return looks.shows(g.screen, *TABLE_TITLE)
+        if self.screen == "name":
+            return looks.shows(g.screen, *PROMPT)
+        return self.playing()
+
+    def window(self, seconds, settle):
+        """Wakes the program, measures one window and stops it again. Returns (cpu %, run-time %
+        from the scheduler's counters, note); note is empty for a good window."""
+        g = self.rig
+        g.resume()
+        try:
+            time.sleep(settle)
+            if not self.on_screen():
+                if self.screen not in PLAY:
+                    g.check_alive("during the run")
+                    raise RuntimeError("%s %s: left its screen" % (self.label, self.screen))
+                self.new_game()
+            c0, n0, t0 = R.cpu_seconds(g.pid), R.run_ns(g.pid), time.monotonic()
+            time.sleep(seconds)
+            c1, n1, t1 = R.cpu_seconds(g.pid), R.run_ns(g.pid), time.monotonic()
+            note = "" if self.on_screen() else "left its screen during the window"
+            return 100 * (c1 - c0) / (t1 - t0), 100 * (n1 - n0) / 1e9 / (t1 - t0), note
+        finally:
+            g.pause()
+
+    def close(self):
+        self.rig.close()
+
+
+def mean_sd(xs):
+    n = len(xs)
+    if n == 0:
+        return float("nan"), float("nan")
+    m = sum(xs) / n
+    sd = math.sqrt(sum((x - m) ** 2 for x in xs) / (n - 1)) if n > 1 else float("nan")
+    return m, sd
+
+
+def diff(a, b):
+    """Mean of a minus mean of b, with the standard error of that difference."""
+    (ma, sa), (mb, sb) = mean_sd(a), mean_sd(b)
+    if len(a) < 2 or len(b) < 2:
+        return ma - mb, float("nan")
+    return ma - mb, math.sqrt(sa * sa / len(a) + sb * sb / len(b))
+
+
+def fmt(x, places=2, sign=False):
+    if x != x:
+        return "-"
+    return ("%+.*f" if sign else "%.*f") % (places, x)
+
+
+def report(samples, labels, screens):
+    """samples: {(label, screen): [cpu %]}. The floors are shared by every game directory."""
+    names = dict(SCREENS)
+    floor = samples.get(("", "floor-poll"), [])
+    out = []
+    for label in labels:
+        out.append("\n### %s\n" % label)
+        out.append("| what | CPU % of a core | sd | n | against the polling floor |")
+        out.append("|---|---|---|---|---|")
+        for s in screens:
+            xs = samples.get(("" if s in FLOORS else label, s), [])
+            m, sd = mean_sd(xs)
+            d, se = diff(xs, floor) if s != "floor-poll" else (float("nan"), float("nan"))
+            against = "-" if d != d else "%s +- %s" % (fmt(d, sign=True), fmt(se))
+            out.append("| %s | %s | %s | %d | %s |" % (names[s], fmt(m), fmt(sd), len(xs),
+                                                        against))
+    if len(labels) > 1:
+        first = labels[0]
+        out.append("\n### against %s\n" % first)
+        out.append("| what | " + " | ".join(labels) + " | " +
+                   " | ".join("%s - %s" % (l, first) for l in labels[1:]) + " |")
+        out.append("|---|" + "---|" * (2 * len(labels) - 1))
+        for s in screens:
+            if s in FLOORS:
+                continue
+            base = samples.get((first, s), [])
+            cells = [fmt(mean_sd(samples.get((l, s), []))[0]) for l in labels]
+            for l in labels[1:]:
+                d, se = diff(samples.get((l, s), []), base)
+                cells.append("%s +- %s" % (fmt(d, sign=True), fmt(se)))
+            out.append("| %s | %s |" % (names[s], " | ".join(cells)))
+    return "\n".join(out)
+
+
+def parse_games(items):
+    games = []
+    for item in items:
+        label, eq, path = item.partition("=")
+        if not eq or not label or not path:
+            sys.exit("--game wants LABEL=DIR, not %r" % item)
+        if not os.path.isfile(os.path.join(path, "worm")):
+            sys.exit("%s holds no worm program" % path)
+        if any(label == l for l, _ in games):
+            sys.exit("the label %r is given twice" % label)
+        games.append((label, os.path.abspath(path)))
+    return games
+
+
+def sound_check(games, seconds, rounds=4):
+    """The menu with the game's own allegro.cfg and with the silenced one, windows taken in
+    turns: threads, sound devices held open, sound libraries mapped, and CPU."""
+    for label, path in games:
+        looks = R.Looks(path)
+        runs = []
+        try:
+            for name, cfg in (("own allegro.cfg", None),
+                              ("digi_card = 0, midi_card = 0", R.SILENT_CFG)):
+                g = R.Rig(path, config=cfg)
+                runs.append((name, g, []))
+                R.to_menu(g, looks, 0)
+                g.pause()
+            for _ in range(rounds):
+                for name, g, cpu in runs:
+                    g.resume()
+                    time.sleep(1)
+                    c0, t0 = R.cpu_seconds(g.pid), time.monotonic()
+                    time.sleep(seconds)
+                    cpu.append(100 * (R.cpu_seconds(g.pid) - c0) / (time.monotonic() - t0))
+                    g.pause()
+            for name, g, cpu in runs:
+                fds = []
+                for fd in os.listdir("/proc/%d/fd" % g.pid):
+                    try:
+                        fds.append(os.readlink("/proc/%d/fd/%s" % (g.pid, fd)))
+                    except OSError:
+                        pass
+                snd = sorted({f for f in fds if "/dev/snd" in f or "/dev/dsp" in f})
+                with open("/proc/%d/maps" % g.pid) as f:
+                    libs = sorted({os.path.basename(l.split()[-1]) for l in f
+                                   if "asound" in l or "alleg-" in l})
+                m, sd = mean_sd(cpu)
+                print("%s, %s: %d threads, sound devices open: %s, sound libraries mapped: %s, "
+                      "menu CPU %.2f %% (sd %.2f, %d x %g s)"
+                      % (label, name, R.threads(g.pid), ", ".join(snd) or "none",
+                         ", ".join(libs) or "none", m, sd, len(cpu), seconds))
+                said = [l for l in g.output().splitlines() if l.strip()]
+                if said:
+                    print("  it said: %s" % " / ".join(said[:4]))
+        finally:
+            for _, g, _ in runs:
+                g.close()
+
+
+def from_csv(path):
+    """The table again from the windows of an earlier run (a whole one or a broken-off one)."""
+    samples, labels, seen = {}, [], set()
+    with open(path, newline="") as f:
+        for row in csv.DictReader(f):
+            if row["game"] and row["game"] not in labels:
+                labels.append(row["game"])
+            seen.add(row["screen"])
+            if row["valid"] == "1":
+                samples.setdefault((row["game"], row["screen"]), []).append(
+                    float(row["cpu_percent"]))
+    return samples, labels, [s for s, _ in SCREENS if s in seen]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--game", action="append", default=[], metavar="LABEL=DIR",
+                    help="a game directory to measure (repeat for more)")
+    ap.add_argument("--seconds", type=float, default=10, help="length of a window (10)")
+    ap.add_argument("--rounds", type=int, default=14, help="windows per pair (14)")
+    ap.add_argument("--settle", type=float, default=1.0,
+                    help="seconds between waking a program and measuring it (1)")
+    ap.add_argument("--floor", default=os.path.join(os.path.dirname(HERE), "build", "bench",
+                                                    "idle_floor"),
+                    help="the floor program (build/bench/idle_floor)")
+    ap.add_argument("--screens", default=",".join(s for s, _ in SCREENS),
+                    help="a comma list out of: " + ", ".join(s for s, _ in SCREENS))
+    ap.add_argument("--csv", default="idle_cpu.csv", help="where every window goes")
+    ap.add_argument("--sound-check", action="store_true",
+                    help="only compare the game's own sound settings with the silenced ones")
+    ap.add_argument("--from-csv", metavar="CSV", help="only print the table of an earlier run")
+    a = ap.parse_args()
+    if a.from_csv:
+        samples, labels, screens = from_csv(a.from_csv)
+        print(report(samples, labels, screens))
+        return
+    if not a.game:
+        ap.error("at least one --game LABEL=DIR is needed")
+    games = parse_games(a.game)
+    screens = [s for s in a.screens.split(",") if s]
+    unknown = [s for s in screens if s not in dict(SCREENS)]
+    if unknown:
+        sys.exit("unknown screen %s" % ", ".join(unknown))
+    if a.seconds <= 0 or a.rounds < 1:
+        sys.exit("--seconds must be above 0 and --rounds at least 1")
+    if any(s in FLOORS for s in screens) and not os.access(a.floor, os.X_OK):
+        sys.exit("no floor program at %s (build with -DWORM_BENCH=ON, or give --floor)"
+                 % a.floor)
+
+    # A kill by signal still closes every Xvfb and game through the finally clauses below.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+
+    if a.sound_check:
+        sound_check(games, a.seconds)
+        return
+
+    subjects = []
+    try:
+        pairs = [("", s) for s in screens if s in FLOORS]
+        pairs += [(label, s) for label, _ in games for s in screens if s not in FLOORS]
+        dirs = dict(games)
+        t = time.time()
+        for label, s in pairs:
+            sub = Subject(label, dirs.get(label), s, a.floor)
+            sub.rig.pause()
+            subjects.append(sub)
+        print("%d programs on their screens in %.0f s; load average %s"
+              % (len(subjects), time.time() - t, " ".join(open("/proc/loadavg").read().split()[:3])),
+              file=sys.stderr)
+
+        samples = {}
+        broken = True
+        try:
+            measure(a, subjects, samples)
+            broken = False
+        finally:
+            if broken and samples:
+                print("# broken off: the windows measured so far", file=sys.stderr)
+                print(report(samples, [l for l, _ in games], screens), file=sys.stderr)
+        print("# CPU while waiting and playing, %d windows of %g s per screen, interleaved; "
+              "sound off" % (a.rounds, a.seconds))
+        print(report(samples, [l for l, _ in games], screens))
+        restarted = {(s.label, s.screen): s.games for s in subjects if s.screen in PLAY}
+        if restarted:
+            print("\ngames played per play screen (1 = the first game lasted the whole run): " +
+                  ", ".join("%s %s %d" % (l or "-", s, n) for (l, s), n in restarted.items()))
+        print("every window: %s" % a.csv)
+    finally:
+        for sub in subjects:
+            sub.close()
+
+
+def measure(a, subjects, samples):
+    """The interleaved rounds: every window to the CSV, the good ones to samples."""
+    with open(a.csv, "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["round", "slot", "game", "screen", "seconds", "cpu_percent",
+                    "runtime_percent", "games_started", "valid", "note"])
+        for r in range(a.rounds):
+            order = subjects[r % len(subjects):] + subjects[:r % len(subjects)]
+            for slot, sub in enumerate(order):
+                for _ in range(4):  # a window with a game ended in it is taken again
+                    cpu, run, note = sub.window(a.seconds, a.settle)
+                    w.writerow([r, slot, sub.label, sub.screen, a.seconds, "%.4f" % cpu,
+                                "%.4f" % run, sub.games, int(not note), note])
+                    f.flush()
+                    if not note:
+                        samples.setdefault((sub.label, sub.screen), []).append(cpu)
+                        break
+                else:
+                    print("%s %s: no good window in round %d" % (sub.label, sub.screen, r),
+                          file=sys.stderr)
+            print("round %d of %d done; load average %s" % (
+                r + 1, a.rounds, " ".join(open("/proc/loadavg").read().split()[:3])),
+                file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
