@@ -48,7 +48,9 @@ void start_ticks(void (*proc)(), int ms)
   // The library's timer thread counts a new timer's first period from its own last wake-up,
   // which may lie a whole idle sleep before the install: the first call would come early. So a
   // throwaway timer first catches the thread just awake, and proc goes in right after that,
-  // counted from then.
+  // counted from then. The throwaway comes out only after proc is in: the thread may be choosing
+  // its next sleep just then, and with neither timer there it would sleep its idle ~27 ms and
+  // start a short period late (then catch up with a double step).
   probed = false;
   install_int(probe, 1);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
@@ -59,6 +61,6 @@ void start_ticks(void (*proc)(), int ms)
       break;
     tick_bell.sleep(seen, left);
   }
-  remove_int(probe);
   install_int(proc, ms);
+  remove_int(probe);
 }
