@@ -2,7 +2,7 @@
 // the way the game loop does, and reports the periods the loop saw and how long each wake-up
 // took after the timer fired; "spin" as the third argument polls hard instead, for comparison.
 //
-// "tick_clock first [runs]" looks at the start of a game instead: at speeds 1, 3 and 5 it sets
+// "tick_clock first [runs]" looks at the start of a game instead: at every speed, 1 to 5, it sets
 // up a real one-player game again and again (setup_game, as a game from the menu does) and
 // times its first two ticks from the moment the tick timer was installed, beside a plain
 // clock_nanosleep timer started at the same moment as the reference for the machine's noise.
@@ -182,7 +182,7 @@ int first_ticks(int runs)
   std::printf("%5s %6s | %-30s | %-30s | %-26s | %-30s\n", "speed", "period",
               "first tick: mean (min..max) worst", "second - first: mean, worst",
               "the game loop saw it: mean", "clock_nanosleep: mean, worst");
-  for (int speed : {1, 3, 5}) {
+  for (int speed = 1; speed <= 5; speed++) {
     const int period = 65 - 10 * speed; // as the game sets it
     std::vector<double> first, second, seen, ref;
     for (int run = 0; run < runs; run++) {
