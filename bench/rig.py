@@ -15,9 +15,16 @@ import signal
 import struct
 import subprocess
 import tempfile
+import sys
 import time
 
 from PIL import Image
+
+# The end-to-end driver's helpers: how Xvfb is started and how the game's font is looked up.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e",
+                                "lib"))
+from drive import start_xvfb  # noqa: E402
+from menu_look import glyph  # noqa: E402
 
 W, H = 640, 480
 MID = W // 2
@@ -89,25 +96,8 @@ class Screen:
     """An Xvfb of the game's size with one Xlib connection for keys and reads."""
 
     def __init__(self):
-        r, w = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (W, H), "-nolisten",
-             "tcp", "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
-        os.close(w)
-        number = b""
-        deadline = time.time() + 20
-        while not number.endswith(b"\n") and time.time() < deadline:
-            chunk = os.read(r, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(r)
         self.dpy = None
-        if not number.strip():
-            stop_process(self.proc)
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number.decode().strip()
+        self.proc, self.name = start_xvfb("%dx%dx24" % (W, H))
         self.dpy = _x11.XOpenDisplay(self.name.encode())
         if not self.dpy:
             stop_process(self.proc)
@@ -191,21 +181,6 @@ class Looks:
                 return True
         return False
 
-    def _glyph(self, c):
-        if 0 <= c - 97 < 26:
-            return c - 87
-        if 0 <= c - 65 < 26:
-            return c - 55
-        if 0 <= c - 48 < 10:
-            return c - 48
-        g = 40
-        for p in range(36, len(self.map)):
-            if self.map[p] == 0:
-                break
-            if self.map[p] == c:
-                g = p
-        return g
-
     def shows(self, scr, text, x, y):
         """Whether text stands with its left edge at x and its bottom edge at y."""
         f = self.font.load()
@@ -215,7 +190,7 @@ class Looks:
         top = max(0, y - 30)
         seen = 0
         for i, ch in enumerate(text.encode()):
-            g = self._glyph(ch)
+            g = glyph(self.map, ch)
             for gy in range(min(30, fh)):
                 for gx in range(29):
                     sx, px, py = 30 * g + gx, x + 20 * i + gx, y - 30 + gy
@@ -288,9 +263,12 @@ class Rig:
             self.screen = Screen()
             self.log = open(os.path.join(self.folder, "out.log"), "wb")
             env = dict(os.environ, DISPLAY=self.screen.name)
+            # A session of its own: a program parked with SIGSTOP must not get the SIGHUP that
+            # the kernel sends to stopped members of a process group left without its parent
+            # (as when this script runs in the background of a shell that has gone).
             self.proc = subprocess.Popen([program, *args], cwd=self.dir, env=env,
                                          stdout=self.log, stderr=subprocess.STDOUT,
-                                         preexec_fn=_die_with_parent)
+                                         preexec_fn=_die_with_parent, start_new_session=True)
         except BaseException:
             self.close()
             raise

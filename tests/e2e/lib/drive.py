@@ -33,6 +33,32 @@ def _die_with_parent():
     _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+def start_xvfb(screen):
+    """Starts Xvfb with one screen of the given geometry on a free display; the server and its
+    display name (":N"). The server dies with this process."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(
+        # -noreset: the server stays up between clients, so a key sent just as the game
+        # ends still finds the display instead of a server in the middle of its reset.
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        preexec_fn=_die_with_parent)
+    os.close(w)
+    number = b""
+    deadline = time.time() + 20
+    while not number.endswith(b"\n") and time.time() < deadline:
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(r)
+    if not number.strip():
+        xvfb.kill()
+        xvfb.wait()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number.decode().strip()
+
+
 def game_dir_from_args():
     """The run directory named by --game DIR on the command line."""
     args = sys.argv[1:]
@@ -85,26 +111,7 @@ class Game:
 
     # -- the X server ------------------------------------------------------------------
     def _start_x(self):
-        r, w = os.pipe()
-        self.xvfb = subprocess.Popen(
-            # -noreset: the server stays up between clients, so a key sent just as the game
-            # ends still finds the display instead of a server in the middle of its reset.
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen, "-nolisten", "tcp",
-             "-noreset"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=_die_with_parent)
-        os.close(w)
-        number = b""
-        deadline = time.time() + 20
-        while not number.endswith(b"\n") and time.time() < deadline:
-            chunk = os.read(r, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(r)
-        if not number.strip():
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
+        self.xvfb, self.display = start_xvfb(self.screen)
 
     def env(self):
         e = dict(os.environ)

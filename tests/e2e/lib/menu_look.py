@@ -22,6 +22,25 @@ SPEED, MUSIC, VOLUME = 260, 300, 340  # bottom edges of the three values
 VALUE_X = MID + 130
 
 
+
+def glyph(mark, c):
+    """The glyph cell the game draws character c with, given the font map line of font.txt:
+    letters and digits have fixed cells, other signs the last map position that holds them
+    (from 36 up to the first NUL), anything else cell 40."""
+    if 0 <= c - 97 < 26:
+        return c - 87
+    if 0 <= c - 65 < 26:
+        return c - 55
+    if 0 <= c - 48 < 10:
+        return c - 48
+    g = 40
+    for p in range(36, len(mark)):
+        if mark[p] == 0:
+            break
+        if mark[p] == c:
+            g = p
+    return g
+
 class Looks:
     def __init__(self, game_dir):
         self.font = picture(game_dir, "graphics/font.pcx")
@@ -57,19 +76,7 @@ class Looks:
 
     # -- text --------------------------------------------------------------------------
     def glyph(self, c):
-        if 0 <= c - 97 < 26:
-            return c - 87
-        if 0 <= c - 65 < 26:
-            return c - 55
-        if 0 <= c - 48 < 10:
-            return c - 48
-        g = 40
-        for p in range(36, len(self.map)):
-            if self.map[p] == 0:
-                break
-            if self.map[p] == c:
-                g = p
-        return g
+        return glyph(self.map, c)
 
     def text(self, text, x, y):
         """The pixels that text written with its left edge at x and bottom edge y paints."""
