@@ -20,10 +20,11 @@ import time
 
 from PIL import Image
 
-# The end-to-end driver's helpers: how Xvfb is started and how the game's font is looked up.
+# The end-to-end driver's helpers: how Xvfb is started and stopped and how the game's font is
+# looked up.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e",
                                 "lib"))
-from drive import start_xvfb  # noqa: E402
+from drive import start_xvfb, stop_process  # noqa: E402
 from menu_look import glyph  # noqa: E402
 
 W, H = 640, 480
@@ -74,22 +75,6 @@ Z_PIXMAP = 2
 
 def _die_with_parent():
     _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
-def stop_process(p, wait=3):
-    """Ends a child whatever its state: woken first if stopped, asked, then killed."""
-    if p is None or p.poll() is not None:
-        return
-    try:
-        p.send_signal(signal.SIGCONT)
-        p.send_signal(signal.SIGTERM)
-        p.wait(wait)
-    except subprocess.TimeoutExpired:
-        pass
-    finally:
-        if p.poll() is None:
-            p.kill()
-            p.wait()
 
 
 class Screen:

@@ -237,13 +237,13 @@ class Game:
         after the last check."""
         report = None
         try:
-            _stop(self.proc)
+            stop_process(self.proc)
             if not self.failed:
                 report = self.sanitizer_report()
                 self.failed = report is not None
         finally:
             try:
-                _stop(self.xvfb)
+                stop_process(self.xvfb)
             finally:
                 if getattr(self, "logfile", None):
                     self.logfile.close()
@@ -275,13 +275,15 @@ class Game:
 _SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: ")
 
 
-def _stop(p):
-    """Ends a child that is still running: asked first, killed if it does not go within 3 s."""
+def stop_process(p, wait=3):
+    """Ends a child that is still running, whatever its state: woken first if stopped (SIGSTOP),
+    asked, then killed if it does not go within wait seconds."""
     if p is None or p.poll() is not None:
         return
     try:
+        p.send_signal(signal.SIGCONT)
         p.send_signal(signal.SIGTERM)
-        p.wait(3)
+        p.wait(wait)
     except subprocess.TimeoutExpired:
         pass
     finally:
