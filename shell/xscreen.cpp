@@ -10,6 +10,8 @@
 extern "C" void _xwin_lock(BITMAP *);
 extern "C" void _xwin_unlock(BITMAP *);
 extern "C" void _xwin_flush_buffers(void);
+// The library's default icon for every window it makes, an X pixmap.
+extern "C" void *allegro_icon;
 
 namespace {
 
@@ -41,6 +43,8 @@ void ask_state(Window w, const char *state)
 }
 
 } // namespace
+
+void no_library_icon() { allegro_icon = nullptr; }
 
 box pointer_monitor()
 {

@@ -8,6 +8,10 @@
 
 #include <vector>
 
+// Keeps the library from giving the window its own icon: called before allegro_init(), so that
+// the only icon the window has is the game's.
+void no_library_icon();
+
 // The monitor the pointer is on (RandR's monitors), else the whole X screen.
 box pointer_monitor();
 
