@@ -27,5 +27,9 @@ void dress_window(const char *title, const char *wm_class, const window_icon &ic
 // in the way the desktop standard asks of a mapped window.
 void ask_full_screen();
 
+// Reads the keys that have come from the display since the library last looked, now: the library
+// itself looks only every 10 ms. A tick of play calls it right before it reads the keys.
+void take_input();
+
 // Sends everything drawn so far to the display and waits until it has taken it.
 void push_to_display();
