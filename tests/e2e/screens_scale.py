@@ -16,7 +16,7 @@ import os
 import sys
 import time
 
-from drive import Game, game_dir_from_args
+from drive import Game, game_dir_from_args, with_settings
 from menu_look import Looks
 import screens_look
 import title_pictures as tp
@@ -44,14 +44,28 @@ class Case:
         self.pointer = pointer or (w // 2, h // 2)
 
     def config(self):
+        if self.settings is None:  # no [worm] at all: the defaults
+            return without_worm(CONFIG)
         if not self.settings:
-            return None
-        return CONFIG + "\n[worm]\n" + "".join("%s = %s\n" % kv for kv in self.settings.items())
+            return None  # the game directory's own
+        return with_settings(CONFIG, "worm", self.settings)
+
+
+def without_worm(config):
+    out, inside = [], False
+    for line in config.splitlines():
+        if line.strip().startswith("["):
+            inside = line.strip() == "[worm]"
+        if not inside:
+            out.append(line)
+    return "\n".join(out) + "\n"
 
 
 REFERENCE = Case("640x480, full: 1x at (0, 0)", "640x480x24", {}, (0, 0, 640, 480), 1, (0, 0))
 CASES = [
     Case("1920x1080, full: 2x at (320, 60)", "1920x1080x24", {}, (0, 0, 1920, 1080), 2, (320, 60)),
+    Case("1920x1080 with no [worm] in allegro.cfg: full, 2x", "1920x1080x24", None,
+         (0, 0, 1920, 1080), 2, (320, 60)),
     Case("3840x2160, full: 4x at (640, 120)", "3840x2160x24", {}, (0, 0, 3840, 2160), 4,
          (640, 120)),
     Case("3840x1080 as two 1920x1080 monitors, the pointer on the right one: full on it, 2x",

@@ -10,7 +10,7 @@ import time
 from PIL import Image
 from Xlib import X, protocol
 
-from drive import Game, game_dir_from_args
+from drive import Game, game_dir_from_args, with_settings
 from menu_look import Looks
 import screens_look
 import xscreen
@@ -59,14 +59,14 @@ def close_window(d, w):
 
 cases = [
     # what, screen, allegro.cfg's [worm], where the picture is and its scale
-    ("full screen, 640x480", "640x480x24", "", (0, 0, 1)),
-    ("full screen, 1920x1080 (2x)", "1920x1080x24", "", (320, 60, 2)),
-    ("a window, 1920x1080 (2x)", "1920x1080x24", "screen = window\n", (0, 0, 2)),
+    ("full screen, 640x480", "640x480x24", {}, (0, 0, 1)),
+    ("full screen, 1920x1080 (2x)", "1920x1080x24", {}, (320, 60, 2)),
+    ("a window, 1920x1080 (2x)", "1920x1080x24", {"screen": "window"}, (0, 0, 2)),
 ]
 wrong = []
 for what, screen, settings, (x, y, n) in cases:
     faults = []
-    with Game(game, config=CONFIG + "\n[worm]\n" + settings, screen=screen) as g:
+    with Game(game, config=with_settings(CONFIG, "worm", settings), screen=screen) as g:
         d = g.xlib()
         w = xscreen.game_window(d, g.proc.pid)
         if w is None:

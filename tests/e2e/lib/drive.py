@@ -165,6 +165,44 @@ def split_monitors(display, monitors):
                        env=env, check=True, capture_output=True)
 
 
+def with_settings(config, section, settings):
+    """The text of an allegro.cfg with settings ({name: value}) set in [section]: a name that is
+    there already gets the new value in its place (the library takes a name's first value),
+    the others come at the top of the section, or in a new section at the end."""
+    lines = config.splitlines()
+    left = dict(settings)
+    out = []
+    inside = False
+    for line in lines:
+        words = line.strip()
+        if words.startswith("["):
+            inside = words == "[%s]" % section
+            out.append(line)
+            if inside:
+                out += ["%s = %s" % kv for kv in left.items() if not _set_in(lines, section, kv[0])]
+            continue
+        name = words.split("=", 1)[0].strip() if "=" in words and not words.startswith("#") else None
+        if inside and name in left:
+            out.append("%s = %s" % (name, left.pop(name)))
+            continue
+        out.append(line)
+    if not any(l.strip() == "[%s]" % section for l in lines) and left:
+        out += ["", "[%s]" % section] + ["%s = %s" % kv for kv in left.items()]
+    return "\n".join(out) + "\n"
+
+
+def _set_in(lines, section, name):
+    inside = False
+    for line in lines:
+        words = line.strip()
+        if words.startswith("["):
+            inside = words == "[%s]" % section
+        elif inside and "=" in words and not words.startswith("#") \
+                and words.split("=", 1)[0].strip() == name:
+            return True
+    return False
+
+
 def game_dir_from_args():
     """The run directory named by --game DIR on the command line."""
     args = sys.argv[1:]

@@ -12,6 +12,7 @@ import subprocess
 import time
 
 from Xlib import X, Xatom
+from Xlib.protocol import request
 from Xlib.ext import res
 
 
@@ -125,7 +126,7 @@ def atom_list(w, name):
     p = w.get_full_property(d.get_atom(name), X.AnyPropertyType)
     if p is None:
         return []
-    return [d.get_atom_name(a) for a in p.value]
+    return [request.GetAtomName(display=d, atom=a).name for a in p.value]
 
 
 def grabs(d):
