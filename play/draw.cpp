@@ -1,17 +1,20 @@
-// Drawing on the field and placing items. Each drawing helper does nothing when a picture, the
-// background or the field itself is missing, so a game with a lost file still plays.
+// The drawer of play: the field, the items, the score plates and the rate line. Each drawing
+// helper does nothing when a picture, the background or the field itself is missing, so a game
+// with a lost file still plays.
 //
 // Every drawing of play is counted and tells the canvas what it covered: which items still lie
 // untouched on top of their squares, and which characters of the rate line still stand. A step
 // then draws only those that something has drawn over, and the screen comes out as if it had
 // drawn them all.
-#include "play/game.h"
+#include "play/draw.h"
 #include "shell/present.h"
 #include "shell/worm.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -29,23 +32,33 @@ bool empty(area a) { return a.w <= 0 || a.h <= 0; }
 bool overlap(area a, area b) { return !empty(meet(a, b)); }
 
 // An item's square on the screen, at the place given.
-area square(const entity &it) { return {it.x - 16 + field_left, it.y - 16 + field_top, 33, 33}; }
+area square(const drawn_item &it) { return {it.x - 16 + field_left, it.y - 16 + field_top, 33, 33}; }
 
 area screen_area() { return {0, 0, screen ? screen->w : 0, screen ? screen->h : 0}; }
 
-bool still_shown(const state &s, int m)
+bool still_shown(const drawer &d, int m, drawn_item now)
 {
-  const entity &now = s.item[m], &then = s.paint.at[m];
-  return s.paint.shown[m] && now.x == then.x && now.y == then.y && now.sprite == then.sprite;
+  const drawn_item &then = d.paint.at[m];
+  return d.paint.shown[m] && now.x == then.x && now.y == then.y && now.sprite == then.sprite;
+}
+
+// Item m as the pass finds it: drawn again unless it still lies untouched where it is. The pass
+// goes through the items in index order, so item 0 begins it.
+void pass_item(drawer &d, int m, drawn_item it)
+{
+  if (m == 0)
+    d.paint.redrawn = 0;
+  if (d.paint.whole || !still_shown(d, m, it))
+    draw_item(d, m, it);
 }
 
 // The rate line's row on the screen: under the field, in the built-in font.
 int rate_y() { return (board ? board->h : screen->h) - 10; }
 
 // Forgets the items above index above whose squares meet a.
-void cover_items(state &s, area a, int above)
+void cover_items(drawer &d, area a, int above)
 {
-  canvas &c = s.paint;
+  canvas &c = d.paint;
   for (int m = above + 1; m < item_count; m++)
     if (c.shown[m] && overlap(a, square(c.at[m])))
       c.shown[m] = false;
@@ -53,95 +66,138 @@ void cover_items(state &s, area a, int above)
 
 // Counts one copy or sprite onto the screen, over the part on of it that lands, and marks it
 // for the presenter.
-void count(state &s, area on)
+void count(drawer &d, area on)
 {
-  s.paint.blits += 1;
-  s.paint.pixels += long(on.w) * on.h;
+  d.paint.blits += 1;
+  d.paint.pixels += long(on.w) * on.h;
   changed(on.x, on.y, on.w, on.h);
 }
 
 // Marks text drawn on the screen for the presenter.
 void lettered(area a) { changed(a.x, a.y, a.w, a.h); }
 
+int wide() { return board ? board->w : screen->w; }
+
 } // namespace
 
-void place(entity &it)
+void draw(drawer &d, const event &e)
 {
-  it.x = 20 + std::rand() % 554;
-  it.y = 20 + std::rand() % 394;
+  switch (e.what) {
+  case happened::left:
+    unveil(d, e.at.x - 4, e.at.y - 4, 9);
+    break;
+  case happened::mended:
+  case happened::moved:
+  case happened::retraced:
+    draw_dot(d, e.value, e.at);
+    break;
+  case happened::ate:
+    unveil(d, e.at.x - 16, e.at.y - 16, 33);
+    break;
+  case happened::lies:
+    pass_item(d, e.item, {e.at.x, e.at.y, e.value});
+    break;
+  case happened::scored:
+    draw_plate(d, e.who, e.value);
+    break;
+  case happened::stepped:
+    draw_rate(d, e.value);
+    break;
+  case happened::ended:
+    break;
+  }
 }
 
-void touch(state &s, area a, int above)
+void touch(drawer &d, area a, int above)
 {
   if (empty(a))
     return;
-  cover_items(s, a, above);
-  canvas &c = s.paint;
+  cover_items(d, a, above);
+  canvas &c = d.paint;
   if (c.cells && overlap(a, {0, c.line_y, c.cells * text_length(font, " "), text_height(font)}))
     c.cells = 0;
 }
 
-void drawn(state &s, area a, area clip)
+void drawn(drawer &d, area a, area clip)
 {
   area on = meet(a, clip);
   if (empty(on))
     return;
-  count(s, on);
-  touch(s, on);
+  count(d, on);
+  touch(d, on);
 }
 
-void draw_item(state &s, int m)
+void draw_item(drawer &d, int m, drawn_item it)
 {
-  if (!s.sprites || !s.field)
+  if (!d.sprites || !d.field)
     return;
-  const entity &it = s.item[m];
-  masked_blit(s.sprites, s.field, it.sprite, 0, it.x - 16, it.y - 16, 33, 33);
+  masked_blit(d.sprites, d.field, it.sprite, 0, it.x - 16, it.y - 16, 33, 33);
   area on = meet(square(it), field_area);
-  canvas &c = s.paint;
+  canvas &c = d.paint;
   if (!empty(on))
-    count(s, on);
+    count(d, on);
   // Only the items drawn after this one lie over it; those before it stay as they are beneath.
-  touch(s, on, m);
+  touch(d, on, m);
   c.shown[m] = true;
   c.at[m] = it;
   c.redrawn |= 1u << m;
 }
 
-void draw_items(state &s)
+void draw_items(drawer &d, const entity (&items)[item_count])
 {
-  s.paint.redrawn = 0;
   for (int m = 0; m < item_count; m++)
-    if (s.paint.whole || !still_shown(s, m))
-      draw_item(s, m);
+    pass_item(d, m, {items[m].x, items[m].y, items[m].sprite});
 }
 
-void draw_dot(state &s, int i, point p)
+void draw_dot(drawer &d, int sprite, point p)
 {
-  if (s.sprites && s.field) {
-    masked_blit(s.sprites, s.field, s.worm[i].sprite, 0, p.x - 4, p.y - 4, 9, 9);
-    drawn(s, {p.x - 4 + field_left, p.y - 4 + field_top, 9, 9}, field_area);
+  if (d.sprites && d.field) {
+    masked_blit(d.sprites, d.field, sprite, 0, p.x - 4, p.y - 4, 9, 9);
+    drawn(d, {p.x - 4 + field_left, p.y - 4 + field_top, 9, 9}, field_area);
   }
 }
 
-void unveil(state &s, int x, int y, int size)
+void unveil(drawer &d, int x, int y, int size)
 {
-  if (board && s.field) {
-    blit(board, s.field, x + field_left, y + field_top, x, y, size, size);
-    drawn(s, {x + field_left, y + field_top, size, size}, field_area);
+  if (board && d.field) {
+    blit(board, d.field, x + field_left, y + field_top, x, y, size, size);
+    drawn(d, {x + field_left, y + field_top, size, size}, field_area);
   }
 }
 
-void draw_rate(state &s, int i)
+int plate_x(int i) { return (wide() - 75) * i; }
+
+void draw_plate(drawer &d, int i, int score)
 {
-  canvas &c = s.paint;
+  int x = plate_x(i);
+  area whole_screen{0, 0, screen->w, screen->h};
+  if (board) {
+    blit(board, screen, x, 0, x, 0, 75, 30);
+    drawn(d, {x, 0, 75, 30}, whole_screen);
+  }
+  std::string text = std::to_string(score);
+  writer(text.c_str(), screen, x + 5, 30);
+  changed(x + 5, 0, 20 * int(text.size() - 1) + 29, 30);
+  if (fnt) {
+    // Each glyph is a 29 x 30 cell that reaches from the top row down to the text's baseline.
+    int n = int(text.size());
+    d.paint.glyphs += n;
+    d.paint.pixels += 29 * 30 * n;
+    touch(d, {x + 5, 0, 20 * (n - 1) + 29, 30});
+  }
+}
+
+void draw_rate(drawer &d, int length)
+{
+  canvas &c = d.paint;
   int y = rate_y();
   if (c.whole) {
     // Background colour 0, opaque: the line wipes its own old figures.
     int shown = fps.load();
-    textprintf_ex(screen, font, 0, y, s.red, 0, "%d fps, %d length", shown, s.worm[i].len);
+    textprintf_ex(screen, font, 0, y, d.red, 0, "%d fps, %d length", shown, length);
     char text[sizeof c.line];
-    int n = std::snprintf(text, sizeof text, "%d fps, %d length", shown, s.worm[i].len);
-    cover_items(s, meet({0, y, text_length(font, text), text_height(font)}, screen_area()), -1);
+    int n = std::snprintf(text, sizeof text, "%d fps, %d length", shown, length);
+    cover_items(d, meet({0, y, text_length(font, text), text_height(font)}, screen_area()), -1);
     lettered({0, y, text_length(font, text), text_height(font)});
     c.glyphs += n;
     c.pixels += long(text_length(font, text)) * text_height(font);
@@ -150,7 +206,7 @@ void draw_rate(state &s, int i)
   }
 
   char text[sizeof c.line];
-  int n = std::snprintf(text, sizeof text, "%d fps, %d length", fps.load(), s.worm[i].len);
+  int n = std::snprintf(text, sizeof text, "%d fps, %d length", fps.load(), length);
   n = std::clamp(n, 0, int(sizeof text) - 1);
   int cell = text_length(font, " ");
   // In a font whose every glyph fills a cell of one width, opaque, a character printed on its
@@ -171,8 +227,8 @@ void draw_rate(state &s, int i)
     char run[sizeof c.line];
     std::copy(text + from, text + to, run);
     run[to - from] = 0;
-    textout_ex(screen, font, run, from * cell, y, s.red, 0);
-    cover_items(s, meet({from * cell, y, text_length(font, run), text_height(font)}, screen_area()),
+    textout_ex(screen, font, run, from * cell, y, d.red, 0);
+    cover_items(d, meet({from * cell, y, text_length(font, run), text_height(font)}, screen_area()),
                 -1);
     lettered({from * cell, y, text_length(font, run), text_height(font)});
     c.glyphs += to - from;

@@ -1,12 +1,13 @@
-// A whole game: setup, the paced loop, the end picture and the verdict.
+// A whole game: setup, the paced loop, the end picture and the verdict; and the play screen's
+// answer to the rules' events, the drawer's and the sounds'.
 #include "play/game.h"
+#include "shell/intro.h"
 #include "shell/present.h"
+#include "shell/sound.h"
 #include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -15,31 +16,13 @@ namespace {
 int wide() { return board ? board->w : screen->w; }
 int high() { return board ? board->h : screen->h; }
 
-// Left edge of player i's score plate area: top left for player 1, top right for player 2.
-int plate_x(int i) { return (wide() - 75) * i; }
-
 std::string number(int n) { return std::to_string(n); }
 
-// Seven items by index: three good, two bad, two wobble.
-void fill_items(state &s)
+// The sound of one event: a pickup's, panned with the worm's x across the field.
+void hear(const voices &v, const event &e)
 {
-  for (int m = 0; m < item_count; m++) {
-    entity &it = s.item[m];
-    it = {};
-    if (m < 3)
-      it.dx = 0, it.len = 5, it.score = s.speed + 5, it.sprite = 122;
-    else if (m < 5)
-      it.dx = 1, it.len = 5, it.score = s.speed - 10, it.sprite = 156;
-    else
-      it.dx = 2, it.len = 0, it.score = 0, it.sprite = 68, it.wobble = 100;
-  }
-}
-
-// Reads every key that is waiting and forgets it.
-void drain_keys()
-{
-  while (keypressed())
-    readkey();
+  if (e.what == happened::ate)
+    sound(v.by_kind[e.kind], volume, e.value * 256 / 594, 1000, false);
 }
 
 } // namespace
@@ -47,10 +30,6 @@ void drain_keys()
 void setup_game(state &s, int players, int speed, bool timed)
 {
   s = state{};
-  // The key tables, plates and verdict know two players; anything else plays as the nearest.
-  s.players = players < 1 ? 1 : players > 2 ? 2 : players;
-  s.speed = speed;
-
   s.red = makecol(255, 0, 0);
   s.field = create_sub_bitmap(screen, field_left, field_top, field_w, field_h);
   s.plates = load_pcx("graphics/boards.pcx", nullptr);
@@ -68,55 +47,47 @@ void setup_game(state &s, int players, int speed, bool timed)
     board = fresh;
   }
 
-  s.samples[1] = load_sample("sound/ueh.wav");
-  s.samples[0] = load_sample("sound/mmm.wav");
-  s.samples[2] = load_sample("sound/groovey.wav");
+  s.sounds.by_kind[skull] = load_sample("sound/ueh.wav");
+  s.sounds.by_kind[apple] = load_sample("sound/mmm.wav");
+  s.sounds.by_kind[spiral] = load_sample("sound/groovey.wav");
 
   if (board)
     blit(board, screen, 0, 0, 0, 0, board->w, board->h);
 
-  s.left_key[0] = KEY_LEFT, s.left_key[1] = KEY_A;
-  s.right_key[0] = KEY_RIGHT, s.right_key[1] = KEY_D;
-  s.fast_key[0] = KEY_SPACE, s.fast_key[1] = KEY_LCONTROL;
-
-  for (int i = 0; i < s.players; i++) {
-    for (point &p : s.trail[i])
-      p = {offfield, offfield};
-    s.slot[i] = 0;
-    s.dir[i] = 16 * i + 8;
-    s.maxlen[i] = 10;
-    s.worm[i] = {297, 430 - 426 * i, 0, 16 * i - 8, 1, 0, 102 + 10 * i, 0};
-  }
-
-  fill_items(s);
-  for (int m = 0; m < item_count; m++) {
-    place(s.item[m]);
-    draw_item(s, m);
-  }
-
-  s.ended = 0;
-  s.scored = false;
+  start_match(s, players, speed, s.happenings);
+  show(s);
   present_all();
 }
 
-void draw_plate(state &s, int i)
+void show(state &s)
 {
-  int x = plate_x(i);
-  area whole_screen{0, 0, screen->w, screen->h};
-  if (board) {
-    blit(board, screen, x, 0, x, 0, 75, 30);
-    drawn(s, {x, 0, 75, 30}, whole_screen);
+  for (const event &e : s.happenings) {
+    hear(s.sounds, e);
+    if (e.what == happened::stepped)
+      counter += 1;
+    draw(s, e);
   }
-  std::string text = number(s.worm[i].score);
-  writer(text.c_str(), screen, x + 5, 30);
-  changed(x + 5, 0, 20 * int(text.size() - 1) + 29, 30);
-  if (fnt) {
-    // Each glyph is a 29 x 30 cell that reaches from the top row down to the text's baseline.
-    int n = int(text.size());
-    s.paint.glyphs += n;
-    s.paint.pixels += 29 * 30 * n;
-    touch(s, {x + 5, 0, 20 * (n - 1) + 29, 30});
-  }
+  s.happenings.clear();
+}
+
+void game_tick(state &s) { play_tick(s, read_keys(s.keys)); }
+
+void play_tick(state &s, const input &in)
+{
+  tick(s, in, s.happenings);
+  show(s);
+}
+
+void worm_step(state &s, int i, const steering &keys)
+{
+  step(s, i, keys, s.happenings);
+  show(s);
+}
+
+void collide(state &s, int i)
+{
+  collide(static_cast<match &>(s), i, s.happenings);
+  show(s);
 }
 
 void release_game(state &s)
@@ -132,7 +103,7 @@ void release_game(state &s)
     destroy_bitmap(s.sprites);
   if (s.plates)
     destroy_bitmap(s.plates);
-  for (SAMPLE *&smp : s.samples) {
+  for (SAMPLE *&smp : s.sounds.by_kind) {
     if (smp)
       destroy_sample(smp);
     smp = nullptr;
@@ -143,37 +114,34 @@ void release_game(state &s)
 int finish_game(state &s)
 {
   int w = wide(), h = high();
-  // The last frame, tinted, with the plates on top: the background of the screens that follow.
+  // The last frame, tinted as the title tints it, with the plates on top: the background of the
+  // screens that follow.
   if (board)
     blit(screen, board, 0, 0, 0, 0, w, h);
-  int blue = std::rand() % 128;
-  int red = std::rand() % 128;
-  if (board) {
-    rectfill(board, 23, 23, 617, 457, makecol(red, 0, blue));
-    if (s.plates) {
-      masked_blit(s.plates, board, 0, 0, 0, 0, 101, 35);
-      masked_blit(s.plates, board, 101, 0, w - 101, 0, 101, 35);
-    }
-  }
+  int tint = tint_colour();
+  if (board)
+    prepare_board(board, s.plates, tint);
   if (s.timed)
     nap(500);
 
   if (s.players == 2) {
-    if (s.ended == 1 || s.ended == 2)
-      s.worm[s.ended - 1].score -= 50;
+    end_penalty(s);
     for (int i = 0; i < 2; i++)
       writer(number(s.worm[i].score).c_str(), board, plate_x(i) + 5, 30);
     if (board)
       blit(board, screen, 0, 0, 0, 0, w, h);
-    int one = s.worm[0].score, two = s.worm[1].score;
-    if (one > two)
+    switch (winner(s)) {
+    case 1:
       writer("player 1 wins", screen, w / 2 - 130, h / 2 - 15);
-    else if (two > one)
+      break;
+    case 2:
       writer("player 2 wins", screen, w / 2 - 130, h / 2 - 15);
-    else
+      break;
+    default:
       writer("stalemate", screen, w / 2 - 90, h / 2 - 15);
+    }
     present_all();
-    drain_keys();
+    discard_keys();
     next_key();
   }
 

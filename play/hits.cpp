@@ -1,7 +1,5 @@
 // What a worm's new head position means: gates, edges, trails and the items it eats.
-#include "play/game.h"
-#include "shell/sound.h"
-#include "shell/worm.h"
+#include "play/rules.h"
 
 #include <cstdlib>
 
@@ -11,57 +9,68 @@ bool in_gate(int x) { return 277 < x && x <= 316; }
 
 bool near(int a, int b, int reach) { return std::abs(a - b) <= reach; }
 
-void gates_and_edges(state &s, int i)
+void end(match &m, int player, events &out)
 {
-  entity &w = s.worm[i];
+  m.ended = player;
+  out.push_back({happened::ended, 0, 0, 0, {}, player});
+}
+
+void gates_and_edges(match &m, int i, events &out)
+{
+  entity &w = m.worm[i];
   if (w.y <= 3 && in_gate(w.x))
     w.y = 430;
   if (w.y > 430 && in_gate(w.x))
     w.y = 4;
   if (w.x < 4 || w.x > 590 || w.y < 4 || w.y > 430)
-    s.ended = i + 1;
+    end(m, i + 1, out);
 }
 
 // Every point of every worm counts, the other worm's head included; only our own new head is
 // left out. No early exit: the search costs the same whatever it finds.
-void trails(state &s, int i)
+void trails(match &m, int i, events &out)
 {
-  const entity &w = s.worm[i];
+  const entity &w = m.worm[i];
   bool hit = false;
-  for (int j = 0; j < s.players; j++) {
-    const point *ring = s.trail[j];
-    int n = s.worm[j].len;
+  for (int j = 0; j < m.players; j++) {
+    const point *ring = m.trail[j];
+    int n = m.worm[j].len;
     for (int k = 0; k < n; k++)
-      hit |= near(ring[k].x, w.x, 4) & near(ring[k].y, w.y, 4) & !(j == i && k == s.slot[i]);
+      hit |= near(ring[k].x, w.x, 4) & near(ring[k].y, w.y, 4) & !(j == i && k == m.slot[i]);
   }
   if (hit)
-    s.ended = i + 1;
+    end(m, i + 1, out);
 }
 
-void eat(state &s, int i, entity &it)
+void eat(match &m, int i, int k, events &out)
 {
-  entity &w = s.worm[i];
-  s.scored = true;
-  s.maxlen[i] += it.len;
-  sort(s.trail[i], s.slot[i], w.len);
-  s.slot[i] = w.len - 1;
-  if (s.maxlen[i] > longest)
-    s.ended = i + 1;
+  entity &w = m.worm[i];
+  entity &it = m.item[k];
+  m.maxlen[i] += it.len;
+  sort(m.trail[i], m.slot[i], w.len);
+  m.slot[i] = w.len - 1;
+  if (m.maxlen[i] > longest)
+    end(m, i + 1, out);
   w.score += it.score;
   w.wobble += it.wobble;
   if (w.wobble < 0)
     w.wobble = 0;
-  sound(s.samples[it.dx], volume, w.x * 256 / 594, 1000, false);
-
-  unveil(s, it.x - 16, it.y - 16, 33);
+  out.push_back({happened::ate, std::int8_t(i), std::int8_t(k), std::int8_t(it.dx), {it.x, it.y},
+                 w.x});
   place(it);
 
   // The erased square may have cut into this worm; the other one is left as it is.
-  for (int k = 0; k < w.len; k++)
-    draw_dot(s, i, s.trail[i][k]);
+  for (int p = 0; p < w.len; p++)
+    out.push_back({happened::retraced, std::int8_t(i), 0, 0, m.trail[i][p], w.sprite});
 }
 
 } // namespace
+
+void place(entity &it)
+{
+  it.x = 20 + std::rand() % 554;
+  it.y = 20 + std::rand() % 394;
+}
 
 void sort(point *points, int newest, int count)
 {
@@ -75,15 +84,22 @@ void sort(point *points, int newest, int count)
     points[k] = line[k];
 }
 
-void collide(state &s, int i)
+bool collide(match &m, int i, events &out)
 {
-  gates_and_edges(s, i);
-  trails(s, i);
+  gates_and_edges(m, i, out);
+  trails(m, i, out);
 
-  const entity &w = s.worm[i];
-  for (entity &it : s.item)
-    if (near(it.x, w.x, 19) && near(it.y, w.y, 19))
-      eat(s, i, it);
+  const entity &w = m.worm[i];
+  bool ate = false;
+  for (int k = 0; k < item_count; k++)
+    if (near(m.item[k].x, w.x, 19) && near(m.item[k].y, w.y, 19)) {
+      eat(m, i, k, out);
+      ate = true;
+    }
 
-  draw_items(s);
+  // Whatever was drawn, the items lie on top of it.
+  for (int k = 0; k < item_count; k++)
+    out.push_back({happened::lies, 0, std::int8_t(k), 0, {m.item[k].x, m.item[k].y},
+                   m.item[k].sprite});
+  return ate;
 }

@@ -1,62 +1,63 @@
-// The tick and the worm step: steering, wobble, moving and drawing the trail ring.
-#include "play/game.h"
-#include "shell/waits.h"
-#include "shell/worm.h"
+// The tick and the worm step: steering, wobble, moving the trail ring; the start and the end.
+#include "play/rules.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
 // A 32nd of a full turn, a hair over pi/16; the steps depend on exactly this value.
 constexpr double notch = 0.196349540849375;
 
-void aim(state &s, int i)
+void aim(match &m, int i)
 {
-  point v = velocity(s.dir[i]);
-  s.worm[i].dx = v.x;
-  s.worm[i].dy = v.y;
+  point v = velocity(m.dir[i]);
+  m.worm[i].dx = v.x;
+  m.worm[i].dy = v.y;
 }
 
-bool held(int k) { return key[k] != 0; }
-
-// Holds the game while P is down, until Enter is seen (or the window closes); a short sleep
-// keeps the core free.
-void pause_game()
+void steer(match &m, int i, const steering &keys)
 {
-  while (!held(KEY_ENTER) && !closing())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-void steer(state &s, int i)
-{
-  int &d = s.dir[i];
-  if (held(s.right_key[i])) {
-    if (held(s.fast_key[i]))
+  int &d = m.dir[i];
+  if (keys.right) {
+    if (keys.fast)
       d -= 1;
     d -= 1;
     if (d < 0)
       d += 32;
   }
-  aim(s, i);
-  if (held(s.left_key[i])) {
-    if (held(s.fast_key[i]))
+  aim(m, i);
+  if (keys.left) {
+    if (keys.fast)
       d += 1;
     d += 1;
     if (d > 31)
       d -= 32;
   }
-  aim(s, i);
-  if (s.worm[i].wobble) {
+  aim(m, i);
+  if (m.worm[i].wobble) {
     d = d - 1 + std::rand() % 3;
-    s.worm[i].wobble -= 1;
+    m.worm[i].wobble -= 1;
     if (d < 0)
       d = 31;
     if (d > 31)
       d = 0;
-    aim(s, i);
+    aim(m, i);
+  }
+}
+
+// Seven items by index: three apples, two skulls, two spirals.
+void fill_items(match &m)
+{
+  for (int k = 0; k < item_count; k++) {
+    entity &it = m.item[k];
+    it = {};
+    if (k < 3)
+      it.dx = apple, it.len = 5, it.score = m.speed + 5, it.sprite = 122;
+    else if (k < 5)
+      it.dx = skull, it.len = 5, it.score = m.speed - 10, it.sprite = 156;
+    else
+      it.dx = spiral, it.len = 0, it.score = 0, it.sprite = 68, it.wobble = 100;
   }
 }
 
@@ -69,45 +70,75 @@ point velocity(int d)
           static_cast<std::int32_t>(-8 * std::sin(d * notch))};
 }
 
-void game_tick(state &s)
+void start_match(match &m, int players, int speed, events &out)
 {
-  if (held(KEY_ESC))
-    s.ended = 1;
-  if (held(KEY_P))
-    pause_game();
-  for (int i = 0; i < s.players; i++)
-    worm_step(s, i);
+  m = match{};
+  // The key tables, plates and verdict know two players; anything else plays as the nearest.
+  m.players = players < 1 ? 1 : players > 2 ? 2 : players;
+  m.speed = speed;
+  for (int i = 0; i < m.players; i++) {
+    for (point &p : m.trail[i])
+      p = {offfield, offfield};
+    m.dir[i] = 16 * i + 8;
+    m.maxlen[i] = 10;
+    m.worm[i] = {297, 430 - 426 * i, 0, 16 * i - 8, 1, 0, 102 + 10 * i, 0};
+  }
+  fill_items(m);
+  for (entity &it : m.item)
+    place(it);
+  for (int k = 0; k < item_count; k++)
+    out.push_back({happened::lies, 0, std::int8_t(k), 0, {m.item[k].x, m.item[k].y},
+                   m.item[k].sprite});
 }
 
-void worm_step(state &s, int i)
+void tick(match &m, const input &in, events &out)
 {
-  entity &w = s.worm[i];
-  point *ring = s.trail[i];
-  steer(s, i);
+  if (in.escape) {
+    m.ended = 1;
+    out.push_back({happened::ended, 0, 0, 0, {}, 1});
+  }
+  for (int i = 0; i < m.players; i++)
+    step(m, i, in.worm[i], out);
+}
 
-  // Give the background back under the point about to be overwritten, then mend the tail.
-  point old = ring[s.slot[i]];
-  unveil(s, old.x - 4, old.y - 4, 9);
-  int next = s.slot[i] + 1 == w.len ? 0 : s.slot[i] + 1;
-  draw_dot(s, i, ring[next]);
+void step(match &m, int i, const steering &keys, events &out)
+{
+  entity &w = m.worm[i];
+  point *ring = m.trail[i];
+  const auto who = std::int8_t(i);
+  steer(m, i, keys);
+
+  // The point about to be overwritten leaves, then the tail shows again where that cut into it.
+  out.push_back({happened::left, who, 0, 0, ring[m.slot[i]]});
+  int next = m.slot[i] + 1 == w.len ? 0 : m.slot[i] + 1;
+  out.push_back({happened::mended, who, 0, 0, ring[next], w.sprite});
 
   w.x += w.dx;
   w.y += w.dy;
-  ring[s.slot[i]] = {w.x, w.y};
-  draw_dot(s, i, ring[s.slot[i]]);
+  ring[m.slot[i]] = {w.x, w.y};
+  out.push_back({happened::moved, who, 0, 0, ring[m.slot[i]], w.sprite});
 
-  collide(s, i);
+  bool ate = collide(m, i, out);
 
-  if (w.len < s.maxlen[i])
+  if (w.len < m.maxlen[i])
     w.len += 1;
-  s.slot[i] += 1;
-  if (s.slot[i] == w.len)
-    s.slot[i] = 0;
+  m.slot[i] += 1;
+  if (m.slot[i] == w.len)
+    m.slot[i] = 0;
 
-  if (s.scored) {
-    s.scored = false;
-    draw_plate(s, i);
-  }
-  counter += 1;
-  draw_rate(s, i);
+  if (ate)
+    out.push_back({happened::scored, who, 0, 0, {}, w.score});
+  out.push_back({happened::stepped, who, 0, 0, {}, w.len});
+}
+
+void end_penalty(match &m)
+{
+  if (m.players == 2 && (m.ended == 1 || m.ended == 2))
+    m.worm[m.ended - 1].score -= 50;
+}
+
+int winner(const match &m)
+{
+  int one = m.worm[0].score, two = m.worm[1].score;
+  return one > two ? 1 : two > one ? 2 : 0;
 }

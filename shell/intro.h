@@ -2,15 +2,11 @@
 // then slides away sideways to make room for the menu's background.
 #pragma once
 
+#include "shell/area.h"
+
 #include <allegro.h>
 
 #include <vector>
-
-// A rectangle of a bitmap.
-struct area {
-  int x, y, w, h;
-  bool operator==(const area &) const = default;
-};
 
 // The source windows of the zoom, one per tick: 4:3, centred, growing by 8 x 6 each step.
 std::vector<area> zoom_windows(int w, int h);

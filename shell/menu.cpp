@@ -128,8 +128,7 @@ void mmenu(int *choice, int *speed)
   m.put(n);
   present_all();
 
-  while (keypressed())
-    readkey();
+  discard_keys();
 
   for (;;) {
     const int k = next_key() >> 8;

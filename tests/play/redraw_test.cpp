@@ -56,7 +56,7 @@ bool same_game(const state &a, const state &b)
   auto same = [](const auto &x, const auto &y) { return std::memcmp(&x, &y, sizeof x) == 0; };
   return same(a.worm, b.worm) && same(a.dir, b.dir) && same(a.slot, b.slot) &&
          same(a.maxlen, b.maxlen) && same(a.trail, b.trail) && same(a.item, b.item) &&
-         a.ended == b.ended && a.scored == b.scored;
+         a.ended == b.ended;
 }
 
 area square_of(const entity &it) { return {it.x - 16 + 23, it.y - 16 + 23, 33, 33}; }
@@ -142,12 +142,7 @@ bool play_twice(twin &full, twin &brief, int players, const style &how, unsigned
 
     for (int i = 0; i < players; i++) {
       state &a = *full.s;
-      release_all();
-      for (int j = 0; j < players; j++) {
-        key[a.left_key[j]] = turn[j] == 1 ? -1 : 0;
-        key[a.right_key[j]] = turn[j] == 2 ? -1 : 0;
-        key[a.fast_key[j]] = fast[j] ? -1 : 0;
-      }
+      const steering keys{turn[i] == 1, turn[i] == 2, fast[i] != 0};
       entity before = a.worm[i];
       entity items[item_count];
       std::memcpy(items, a.item, sizeof items);
@@ -161,10 +156,9 @@ bool play_twice(twin &full, twin &brief, int players, const style &how, unsigned
       for (twin *w : {&full, &brief}) {
         w->use();
         std::srand(r);
-        worm_step(*w->s, i);
+        worm_step(*w->s, i, keys);
         next[k++] = std::rand();
       }
-      release_all();
       saw.steps++;
       for (int q = 0; q < 2; q++) {
         twin &w = q ? brief : full;

@@ -56,7 +56,7 @@ TEST_F(play_test, TurnKeysOfEitherPlayer)
       put(1, 450, 200, 20);
       put(i, 300, 200, c.from);
       for (role r : c.keys)
-        key[r == L ? s.left_key[i] : r == R ? s.right_key[i] : s.fast_key[i]] = -1;
+        key[r == L ? s.keys.left[i] : r == R ? s.keys.right[i] : s.keys.fast[i]] = -1;
       game_tick(s);
       release_all();
       point v = velocity(c.to);
@@ -458,19 +458,19 @@ TEST_F(play_test, SetupPlacesWormsAndItems)
       EXPECT_EQ(it.sprite, kind[m] == 0 ? 122 : kind[m] == 1 ? 156 : 68);
       EXPECT_EQ(it.wobble, kind[m] == 2 ? 100 : 0);
     }
-    EXPECT_EQ(s.left_key[0], KEY_LEFT);
-    EXPECT_EQ(s.right_key[0], KEY_RIGHT);
-    EXPECT_EQ(s.fast_key[0], KEY_SPACE);
-    EXPECT_EQ(s.left_key[1], KEY_A);
-    EXPECT_EQ(s.right_key[1], KEY_D);
-    EXPECT_EQ(s.fast_key[1], KEY_LCONTROL);
+    EXPECT_EQ(s.keys.left[0], KEY_LEFT);
+    EXPECT_EQ(s.keys.right[0], KEY_RIGHT);
+    EXPECT_EQ(s.keys.fast[0], KEY_SPACE);
+    EXPECT_EQ(s.keys.left[1], KEY_A);
+    EXPECT_EQ(s.keys.right[1], KEY_D);
+    EXPECT_EQ(s.keys.fast[1], KEY_LCONTROL);
     EXPECT_EQ(s.ended, 0);
-    ASSERT_NE(s.samples[0], nullptr);
-    ASSERT_NE(s.samples[1], nullptr);
-    ASSERT_NE(s.samples[2], nullptr);
-    EXPECT_EQ(s.samples[0]->len, static_cast<unsigned long>(good_len));
-    EXPECT_EQ(s.samples[1]->len, static_cast<unsigned long>(bad_len));
-    EXPECT_EQ(s.samples[2]->len, static_cast<unsigned long>(wobble_len));
+    ASSERT_NE(s.sounds.by_kind[0], nullptr);
+    ASSERT_NE(s.sounds.by_kind[1], nullptr);
+    ASSERT_NE(s.sounds.by_kind[2], nullptr);
+    EXPECT_EQ(s.sounds.by_kind[0]->len, static_cast<unsigned long>(good_len));
+    EXPECT_EQ(s.sounds.by_kind[1]->len, static_cast<unsigned long>(bad_len));
+    EXPECT_EQ(s.sounds.by_kind[2]->len, static_cast<unsigned long>(wobble_len));
     release_game(s);
   }
 }

@@ -27,7 +27,7 @@ void two_players()
   // An apple and a skull straight ahead of player 1: a meal redraws the whole worm.
   s->item[0].x = 297, s->item[0].y = 380;
   s->item[3].x = 297, s->item[3].y = 250;
-  draw_items(*s);
+  draw_items(*s, s->item);
   present();
   for (int t = 0; t < 600 && !s->ended; t++) {
     release_all();

@@ -1,0 +1,32 @@
+// The keys of a tick, read from the library's key-state array into the rules' input record.
+#include "play/game.h"
+#include "shell/waits.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+bool held(int k) { return key[k] != 0; }
+
+// Holds the game while P is down, until Enter is seen (or the window closes); a short sleep
+// keeps the core free.
+void pause_game()
+{
+  while (!held(KEY_ENTER) && !closing())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace
+
+input read_keys(const keymap &keys)
+{
+  input in;
+  // Escape counts as it stood when the tick came; one pressed during the pause does not.
+  in.escape = held(KEY_ESC);
+  if (held(KEY_P))
+    pause_game();
+  for (int i = 0; i < 2; i++)
+    in.worm[i] = {held(keys.left[i]), held(keys.right[i]), held(keys.fast[i])};
+  return in;
+}
