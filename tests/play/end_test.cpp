@@ -33,9 +33,7 @@ TEST_F(play_test, EndPictureTintsTheLastFrameUnderThePlates)
   s.ended = 1;
   BITMAP *last = create_bitmap(640, 480);
   blit(screen, last, 0, 0, 0, 0, 640, 480);
-  std::srand(5);
-  int blue = std::rand() % 128, red = std::rand() % 128;
-  int tint = (red << 16) | blue;
+  const int tint = 0x5d001b; // red 93 and blue 27: the next two draws from seed 5, blue first
   std::srand(5);
   EXPECT_EQ(finish_game(s), 7);
 

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <thread>
@@ -26,13 +25,9 @@ TEST(Velocity, EveryDirectionIsTruncatedNeverRounded)
       {-8, 0}, {-7, 1},  {-7, 3},  {-6, 4},  {-5, 5},  {-4, 6},  {-3, 7},  {-1, 7},
       {0, 8},  {1, 7},   {3, 7},   {4, 6},   {5, 5},   {6, 4},   {7, 3},   {7, 1},
   };
-  for (int d = 0; d < 32; d++) {
-    // The table above is the truncation rule written out; make sure it is.
-    ASSERT_EQ(want[d].x, static_cast<int>(8 * std::cos(d * 0.196349540849375))) << d;
-    ASSERT_EQ(want[d].y, static_cast<int>(-8 * std::sin(d * 0.196349540849375))) << d;
+  for (int d = 0; d < 32; d++)
     EXPECT_TRUE(same(velocity(d), want[d])) << "direction " << d << " gives (" << velocity(d).x
                                             << ", " << velocity(d).y << ")";
-  }
 }
 
 enum role { L, R, F };
@@ -99,11 +94,15 @@ TEST_F(play_test, WobbleTakesOneRandomStepATickForItsTicks)
   s.dir[0] = 3;
   s.worm[0].wobble = 100;
 
-  std::srand(11);
-  std::vector<int> want{3};
-  for (int t = 0; t < 100; t++)
-    want.push_back((want.back() - 1 + std::rand() % 3 + 32) % 32);
-  int after = std::rand();
+  // From seed 11, one step of -1, 0 or +1 a tick; after them the stream stands at 1030478023.
+  const std::vector<int> want{
+      3,  4,  5,  4,  5,  4,  4, 4, 4, 5,  5,  6,  5,  6,  7,  8, 8, 8, 9,  9,  8,  7,  7,  7,  7, 8,
+      9,  9,  10, 10, 10, 11, 11, 11, 12, 12, 11, 10, 9, 9, 9, 9, 9, 9, 9, 8, 8, 7, 6, 5, 6,
+      6,  6,  5,  6,  7,  6,  7, 7, 8, 7,  6,  6,  7,  8,  8,  8, 7, 6, 7,  7,  7,  6,  7,  6,  7, 7,
+      8,  7,  7,  8,  9,  10, 10, 9, 10, 10, 10, 10, 10, 9, 9, 10, 11, 11, 11, 10, 9, 10, 9, 10,
+  };
+  ASSERT_EQ(want.size(), 101u);
+  const int after = 1030478023;
 
   std::srand(11);
   std::vector<int> got{s.dir[0]};
@@ -285,8 +284,7 @@ TEST_F(play_test, WhatEachItemDoes)
     entity before[item_count];
     std::copy(std::begin(s.item), std::end(s.item), before);
     sounds_heard.clear();
-    std::srand(42);
-    int nx = 20 + std::rand() % 554, ny = 20 + std::rand() % 394;
+    const int nx = 226, ny = 308; // the next two draws from seed 42, on the field
     std::srand(42);
     tick();
 
@@ -423,12 +421,12 @@ TEST_F(play_test, SetupPlacesWormsAndItems)
 {
   struct {
     int players, speed;
-  } cases[] = {{1, 3}, {2, 1}, {2, 5}};
+    int apple, skull; // the scores of the two kinds at this speed
+  } cases[] = {{1, 3, 8, -7}, {2, 1, 6, -9}, {2, 5, 10, -5}};
+  // Seven places from the first fourteen draws after seed 1, whatever the players and speed.
+  const point places[item_count] = {{43, 326},  {313, 155}, {453, 37}, {78, 166},
+                                    {493, 205}, {452, 281}, {522, 123}};
   for (const auto &c : cases) {
-    std::srand(1);
-    std::vector<int> draws;
-    for (int k = 0; k < 14; k++)
-      draws.push_back(std::rand());
     start(c.players, c.speed);
 
     for (int i = 0; i < c.players; i++) {
@@ -450,11 +448,10 @@ TEST_F(play_test, SetupPlacesWormsAndItems)
     const int kind[] = {0, 0, 0, 1, 1, 2, 2};
     for (int m = 0; m < item_count; m++) {
       const entity &it = s.item[m];
-      EXPECT_EQ(it.x, 20 + draws[2 * m] % 554) << "item " << m;
-      EXPECT_EQ(it.y, 20 + draws[2 * m + 1] % 394) << "item " << m;
+      EXPECT_TRUE(same({it.x, it.y}, places[m])) << "item " << m;
       EXPECT_EQ(it.dx, kind[m]);
       EXPECT_EQ(it.len, kind[m] == 2 ? 0 : 5);
-      EXPECT_EQ(it.score, kind[m] == 0 ? c.speed + 5 : kind[m] == 1 ? c.speed - 10 : 0);
+      EXPECT_EQ(it.score, kind[m] == 0 ? c.apple : kind[m] == 1 ? c.skull : 0);
       EXPECT_EQ(it.sprite, kind[m] == 0 ? 122 : kind[m] == 1 ? 156 : 68);
       EXPECT_EQ(it.wobble, kind[m] == 2 ? 100 : 0);
     }

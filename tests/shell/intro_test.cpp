@@ -105,10 +105,12 @@ TEST(TitleZoom, WindowsGrowFromTheCentre)
   ASSERT_EQ(z.size(), 79u);
   EXPECT_EQ(z.front(), (area{316, 237, 8, 6}));
   EXPECT_EQ(z.back(), (area{4, 3, 632, 474}));
-  for (std::size_t i = 0; i < z.size(); i++) {
-    const area &a = z[i];
-    int off = 4 * static_cast<int>(i + 1);
-    EXPECT_EQ(a, (area{320 - off, 240 - off * 3 / 4, 2 * off, off * 3 / 2})) << "step " << i;
+  EXPECT_EQ(z[1], (area{312, 234, 16, 12}));
+  EXPECT_EQ(z[2], (area{308, 231, 24, 18}));
+  EXPECT_EQ(z[39], (area{160, 120, 320, 240}));
+  for (std::size_t i = 1; i < z.size(); i++) {
+    const area &a = z[i], &b = z[i - 1];
+    EXPECT_EQ(a, (area{b.x - 4, b.y - 3, b.w + 8, b.h + 6})) << "step " << i << ": 8 x 6 more, centred";
     EXPECT_LE(a.x + a.w, 640) << "the window reaches into the background half at step " << i;
   }
 }
@@ -134,19 +136,16 @@ TEST(TitleScroll, SixteenPixelsATick)
 TEST(TitleTint, FirstRandIsBlueSecondIsRed)
 {
   fresh_world();
-  std::srand(1);
-  int first = std::rand() % 128;
-  int second = std::rand() % 128;
-  ASSERT_NE(first, second) << "this seed cannot tell blue from red";
+  // From seed 1 the first two draws, each % 128, are 103 and 70.
   std::srand(1);
   shade s = pick_tint();
-  EXPECT_EQ(s.blue, first);
-  EXPECT_EQ(s.red, second);
+  EXPECT_EQ(s.blue, 103);
+  EXPECT_EQ(s.red, 70);
   std::srand(1);
   int c = tint_colour();
-  EXPECT_EQ(getr(c), second);
+  EXPECT_EQ(getr(c), 70);
   EXPECT_EQ(getg(c), 0);
-  EXPECT_EQ(getb(c), first);
+  EXPECT_EQ(getb(c), 103);
 }
 
 TEST(TitleTint, DarkOnAnySeed)
@@ -403,9 +402,8 @@ TEST(TitleSequence, ZoomStartsMagnifiedAndTheScrollEndsOnTheBoard)
   // After the sequence: the prepared board, tinted and plated.
   EXPECT_EQ(r.shown_after[0], left_plate);
   EXPECT_EQ(r.shown_after[1], right_plate);
-  std::srand(1);
-  int blue = std::rand() % 128, red = std::rand() % 128;
-  int blended = rgb((200 + red) / 2, 50, (50 + blue) / 2);
+  // Red 70 and blue 103, the tint of seed 1, at half strength over the field's (200, 100, 50).
+  const int blended = rgb(135, 50, 76);
   EXPECT_TRUE(near(r.shown_after[2], blended, 2)) << std::hex << r.shown_after[2];
   EXPECT_TRUE(near(r.shown_after[3], blended, 2)) << "the plate's hole shows the tint";
 }

@@ -115,7 +115,7 @@ TEST(NameEntry, Drawing)
     EXPECT_EQ(glyphs_at(screen, 170, 210, 15), glyphs_of("enter your name"));
     // Its top and bottom rows too: the band redrawn under it must not reach up into it.
     for (int y : {180, 209})
-      EXPECT_EQ(glyph_on(screen, 180, y), glyph('e')) << "prompt row " << y;
+      EXPECT_EQ(glyph_on(screen, 180, y), 14) << "prompt row " << y; // 'e', the fifth letter
     EXPECT_EQ(glyph_on(screen, 169, 195), -1);
     EXPECT_EQ(glyph_on(screen, 170 + 15 * 20 + 9, 195), -1);
     // The text, centred: n characters start 10 n pixels left of the middle, bottom edge at 240.
