@@ -1,7 +1,6 @@
 #include "shell/shell.h"
 #include "shell/sound.h"
 #include "shell/worm.h"
-#include "tests/shell/feeder.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"
 #include "text/text.h"
@@ -145,7 +144,7 @@ protected:
 
 TEST_F(Menu, FirstPictureHasMarkerOnFirstEntryAndStartValues)
 {
-  feed_keys({}, {{press(KEY_ENTER, 13)}});
+  script_keys({key_gap, press(KEY_ENTER, 13)});
   int choice = 0, speed = 3;
   mmenu(&choice, &speed);
 
@@ -166,7 +165,7 @@ TEST_F(Menu, EnterLeavesOnTheEntriesThatAreActions)
 {
   for (int n : {0, 1, 2, 3, 7}) {
     fresh_world();
-    feed_keys({}, {{press(KEY_ENTER, 13)}});
+    script_keys({key_gap, press(KEY_ENTER, 13)});
     int choice = n, speed = 2;
     mmenu(&choice, &speed);
     EXPECT_EQ(choice, n);
@@ -227,16 +226,16 @@ TEST_F(Menu, KeysChangeSettingsClickAndRedraw)
     fresh_world();
     volume = static_cast<std::uint8_t>(c.volume);
     music = static_cast<std::uint8_t>(c.music);
-    std::vector<typed> keys;
+    std::vector<typed> keys{key_gap};
     for (int k : c.keys)
-      keys.push_back({k});
-    keys[0].before = paint_patches;
-    feed_keys({}, keys);
+      keys.push_back(k);
+    keys[1].before = paint_patches;
+    script_typed(keys);
 
     int choice = c.n, speed = c.speed;
     mmenu(&choice, &speed);
 
-    EXPECT_EQ(keys_unread(), 0u);
+    EXPECT_EQ(keys_left(), 0u);
     EXPECT_EQ(choice, c.choice);
     EXPECT_EQ(speed, c.end_speed);
     EXPECT_EQ(music, c.end_music);
@@ -262,17 +261,17 @@ TEST_F(Menu, KeysChangeSettingsClickAndRedraw)
 
 TEST_F(Menu, KeysWaitingBeforeItOpensAreDropped)
 {
-  feed_keys({down, down, right, enter}, {{down}, {enter}});
+  script_keys({down, down, right, enter, key_gap, down, enter});
   int choice = 0, speed = 3;
   mmenu(&choice, &speed);
-  EXPECT_EQ(keys_unread(), 0u);
+  EXPECT_EQ(keys_left(), 0u);
   EXPECT_EQ(choice, 1) << "only the keys typed while it was open count";
   EXPECT_EQ(pitches(), std::vector<int>{600});
 }
 
 TEST_F(Menu, KeysTypedWhileOpenAreTakenInOrder)
 {
-  feed_keys({}, {{down}, {down}, {down}, {down}, {right}, {right}, {up}, {enter}});
+  script_keys({key_gap, down, down, down, down, right, right, up, enter});
   int choice = 0, speed = 3;
   mmenu(&choice, &speed);
   EXPECT_EQ(choice, 3);
@@ -283,8 +282,7 @@ TEST_F(Menu, KeysTypedWhileOpenAreTakenInOrder)
 TEST_F(Menu, AtVolumeZeroEverythingIsSilent)
 {
   volume = 0;
-  feed_keys({}, {{down}, {down}, {down}, {down}, {right}, {down}, {left}, {right}, {up}, {up},
-                 {enter}});
+  script_keys({key_gap, down, down, down, down, right, down, left, right, up, up, enter});
   int choice = 0, speed = 3;
   mmenu(&choice, &speed);
   EXPECT_EQ(choice, 3);
@@ -305,7 +303,7 @@ TEST(MenuWithoutItsFiles, WorksSilentlyWithAPlainFrame)
   int choice = 0, speed = 3;
   {
     scratch_dir bare;
-    feed_keys({}, {{down}, {down}, {up}, {enter}});
+    script_keys({key_gap, down, down, up, enter});
     mmenu(&choice, &speed);
   }
 
@@ -345,7 +343,7 @@ TEST(MenuWithATallMarker, MovingOffAFieldLeavesItsDigits)
   {
     scratch_dir dir;
     save_pcx("graphics/select.pcx", tall, nullptr);
-    feed_keys({}, {{up}, {up}, {up}, {enter}});
+    script_keys({key_gap, up, up, up, enter});
     mmenu(&choice, &speed);
   }
   EXPECT_EQ(choice, 3);

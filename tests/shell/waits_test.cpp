@@ -1,4 +1,4 @@
-// The waits on a keyboard of the test's own that behaves like the library's: its callback runs on
+// The waits on the tests' keyboard typed as the library's is: the keyboard callback runs on
 // another thread just before the key lands in the buffer. Every kind of wait must sleep through
 // nothing, wake for what it waits for, and give way when the window closes.
 #include "play/game.h"
@@ -15,41 +15,12 @@
 
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::mutex held;
-std::deque<int> buffer;
-std::atomic<int> looks{0}; // keypressed() calls since the last reset
-
-int buffer_pressed()
-{
-  looks++;
-  std::lock_guard<std::mutex> lock(held);
-  return buffer.empty() ? 0 : 1;
-}
-
-// Like the library's readkey, waits for a key (by polling, as it does).
-int buffer_read()
-{
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(held);
-      if (!buffer.empty()) {
-        int k = buffer.front();
-        buffer.pop_front();
-        return k;
-      }
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-}
 
 // A key as the library hands it in: the callback first, the key in the buffer a moment later.
 void type_key(int k)
@@ -57,28 +28,21 @@ void type_key(int k)
   ASSERT_NE(keyboard_callback, nullptr) << "the waits hooked nothing to the keyboard";
   EXPECT_EQ(keyboard_callback(k), k) << "the callback must pass the key on unchanged";
   std::this_thread::sleep_for(200us);
-  std::lock_guard<std::mutex> lock(held);
-  buffer.push_back(k);
+  land_key(k);
 }
 
 // Waits until a screen has looked at the buffer n times: its discard of waiting keys, then its
 // first look for a key of its own, so that a key typed now reaches it.
 void until_looked(int n = 2)
 {
-  for (int k = 0; k < 5000 && looks < n; k++)
+  for (int k = 0; k < 5000 && key_looks < n; k++)
     std::this_thread::sleep_for(1ms);
-}
-
-std::size_t keys_waiting()
-{
-  std::lock_guard<std::mutex> lock(held);
-  return buffer.size();
 }
 
 // Waits until the screen has taken every key typed so far.
 void until_read()
 {
-  for (int k = 0; k < 5000 && keys_waiting() > 0; k++)
+  for (int k = 0; k < 5000 && keys_left() > 0; k++)
     std::this_thread::sleep_for(1ms);
 }
 
@@ -117,9 +81,7 @@ protected:
   void SetUp() override
   {
     fresh_world();
-    install_keyboard_hooks(buffer_pressed, buffer_read);
-    buffer.clear();
-    looks = 0;
+    keys_come_live();
     keep_window();
     arm_waits();
   }
@@ -146,7 +108,7 @@ TEST_F(waits, KeysWakeTheKeyWaitAndAreReadInOrder)
   EXPECT_EQ(got[0], press(KEY_Q, 'q'));
   EXPECT_EQ(got[1], press(KEY_W, 'w'));
   EXPECT_EQ(got[2], press(KEY_E, 'e'));
-  EXPECT_EQ(keys_waiting(), 0u);
+  EXPECT_EQ(keys_left(), 0u);
 }
 
 TEST_F(waits, NapLastsItsTimeWhatEverKeysCome)
@@ -218,7 +180,7 @@ TEST_F(waits, EveryWaitGivesWayWhenTheWindowCloses)
   for (auto &c : cases) {
     SCOPED_TRACE(c.what);
     keep_window();
-    looks = 0;
+    key_looks = 0;
     waiter w(c.wait);
     if (!c.typed.empty())
       until_looked();
@@ -231,7 +193,7 @@ TEST_F(waits, EveryWaitGivesWayWhenTheWindowCloses)
     EXPECT_TRUE(w.back_soon()) << "closing the window did not end it";
     if (w.back())
       c.check();
-    EXPECT_EQ(keys_waiting(), 0u) << "a typed key was left unread";
+    EXPECT_EQ(keys_left(), 0u) << "a typed key was left unread";
   }
 }
 
@@ -265,19 +227,13 @@ TEST_F(waits, UnhookedTheKeyWaitIsPlainReadkey)
 {
   arm_waits(false);
   EXPECT_EQ(keyboard_callback, nullptr);
-  {
-    std::lock_guard<std::mutex> lock(held);
-    buffer.push_back(press(KEY_X, 'x'));
-  }
+  land_key(press(KEY_X, 'x'));
   EXPECT_EQ(next_key(), press(KEY_X, 'x'));
   close_window();
   // Without the hooks nothing could wake a sleep, so the wait is readkey's own.
   waiter w([] { EXPECT_EQ(next_key(), press(KEY_Y, 'y')); });
   std::this_thread::sleep_for(20ms);
-  {
-    std::lock_guard<std::mutex> lock(held);
-    buffer.push_back(press(KEY_Y, 'y'));
-  }
+  land_key(press(KEY_Y, 'y'));
   EXPECT_TRUE(w.back_soon());
 }
 

@@ -4,27 +4,51 @@
 #include "shell/worm.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
-std::deque<int> script;
+std::mutex script_lock; // a screen may read on one thread while a test types on another
+std::deque<typed> script;
+bool live = false;
 
-int script_pressed() { return script.empty() || script.front() == key_gap ? 0 : 1; }
+int script_pressed()
+{
+  key_looks++;
+  std::lock_guard<std::mutex> hold(script_lock);
+  return script.empty() || script.front().key == key_gap ? 0 : 1;
+}
 
 int script_read()
 {
-  while (!script.empty() && script.front() == key_gap)
-    script.pop_front();
-  if (script.empty()) {
-    std::fprintf(stderr, "test error: the screen read more keys than the script holds\n");
-    std::_Exit(3);
+  for (;;) {
+    std::optional<typed> next;
+    {
+      std::lock_guard<std::mutex> hold(script_lock);
+      while (!script.empty() && script.front().key == key_gap)
+        script.pop_front();
+      if (!script.empty()) {
+        next = script.front();
+        script.pop_front();
+      } else if (!live) {
+        std::fprintf(stderr, "test error: the screen read more keys than the script holds\n");
+        std::_Exit(3);
+      }
+    }
+    if (next) {
+      if (next->before)
+        next->before();
+      return next->key;
+    }
+    // Like the library's readkey(), which polls until a key is there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  int k = script.front();
-  script.pop_front();
-  return k;
 }
 
 void load_mark()
@@ -40,6 +64,8 @@ void load_mark()
 }
 
 } // namespace
+
+std::atomic<int> key_looks{0};
 
 std::string game_dir() { return GAME_DIR; }
 
@@ -66,13 +92,43 @@ void fresh_world()
   music = 1;
   block = 0;
   sounds_heard.clear();
-  script.clear();
+  {
+    std::lock_guard<std::mutex> hold(script_lock);
+    script.clear();
+    live = false;
+  }
+  key_looks = 0;
   release_all();
 }
 
-void script_keys(const std::vector<int> &keys) { script.assign(keys.begin(), keys.end()); }
+void script_keys(const std::vector<int> &keys)
+{
+  script_typed(std::vector<typed>(keys.begin(), keys.end()));
+}
 
-std::size_t keys_left() { return script.size(); }
+void script_typed(const std::vector<typed> &keys)
+{
+  std::lock_guard<std::mutex> hold(script_lock);
+  script.assign(keys.begin(), keys.end());
+}
+
+std::size_t keys_left()
+{
+  std::lock_guard<std::mutex> hold(script_lock);
+  return script.size();
+}
+
+void keys_come_live()
+{
+  std::lock_guard<std::mutex> hold(script_lock);
+  live = true;
+}
+
+void land_key(int k)
+{
+  std::lock_guard<std::mutex> hold(script_lock);
+  script.push_back(k);
+}
 
 void release_all()
 {
