@@ -9,12 +9,6 @@ bool in_gate(int x) { return 277 < x && x <= 316; }
 
 bool near(int a, int b, int reach) { return std::abs(a - b) <= reach; }
 
-void end(match &m, int player, events &out)
-{
-  m.ended = player;
-  out.push_back({happened::ended, 0, 0, 0, {}, player});
-}
-
 void gates_and_edges(match &m, int i, events &out)
 {
   entity &w = m.worm[i];
@@ -23,7 +17,7 @@ void gates_and_edges(match &m, int i, events &out)
   if (w.y > 430 && in_gate(w.x))
     w.y = 4;
   if (w.x < 4 || w.x > 590 || w.y < 4 || w.y > 430)
-    end(m, i + 1, out);
+    end_game(m, i + 1, out);
 }
 
 // Every point of every worm counts, the other worm's head included; only our own new head is
@@ -39,7 +33,7 @@ void trails(match &m, int i, events &out)
       hit |= near(ring[k].x, w.x, 4) & near(ring[k].y, w.y, 4) & !(j == i && k == m.slot[i]);
   }
   if (hit)
-    end(m, i + 1, out);
+    end_game(m, i + 1, out);
 }
 
 void eat(match &m, int i, int k, events &out)
@@ -50,7 +44,7 @@ void eat(match &m, int i, int k, events &out)
   sort(m.trail[i], m.slot[i], w.len);
   m.slot[i] = w.len - 1;
   if (m.maxlen[i] > longest)
-    end(m, i + 1, out);
+    end_game(m, i + 1, out);
   w.score += it.score;
   w.wobble += it.wobble;
   if (w.wobble < 0)

@@ -54,18 +54,18 @@ struct input {
   steering worm[2] = {};
 };
 
-// What a tick can bring about. Each event names a worm (who) or an item (item), a place (at) and
-// a value, as written beside each kind.
+// What a tick can bring about. An event tells of one worm (who: 0 or 1) or one item (item: its
+// index), at a place (at), with a value, as written beside each kind.
 enum class happened : std::uint8_t {
-  left,     // worm who's oldest point at leaves the trail (its square goes back to the background)
-  mended,   // the point at that is now worm who's tail shows again; value: the worm's sprite
-  moved,    // worm who's new trail point at; value: its sprite
-  ate,      // worm who ate item (of kind) that lay at at; value: the worm's x then
-  retraced, // a point at of worm who's trail shows again after a meal; value: its sprite
-  lies,     // item lies at at, value its sprite: all seven, in order, after every move
-  scored,   // worm who's score is now value
-  stepped,  // worm who's step is over; value: its length
-  ended,    // the game ends, on the account of player value
+  left,     // at: the worm's trail point its head overwrites now, given back to the background
+  mended,   // at: the worm's tail from now on, shown again; value: the worm's sprite
+  moved,    // at: the worm's new trail point; value: its sprite
+  ate,      // the worm ate the item (of kind) that lay at at; value: the worm's x at that moment
+  retraced, // at: a point of the worm's trail, shown again after a meal; value: its sprite
+  lies,     // the item lies at at, value its sprite: all seven, in order, after every move
+  scored,   // value: the worm's score after a meal
+  stepped,  // the worm's step is over; value: its length
+  ended,    // the game ends, on the account of player value (1 or 2)
 };
 
 struct event {
@@ -100,6 +100,9 @@ void step(match &m, int i, const steering &keys, events &out);
 
 // The checks after worm i's move: gates, edges, trails and items; whether it ate.
 bool collide(match &m, int i, events &out);
+
+// The game ends on the account of player (1 or 2), and says so.
+void end_game(match &m, int player, events &out);
 
 // The two-player end: the player on whose account the game ended loses 50 points.
 void end_penalty(match &m);

@@ -93,10 +93,8 @@ void start_match(match &m, int players, int speed, events &out)
 
 void tick(match &m, const input &in, events &out)
 {
-  if (in.escape) {
-    m.ended = 1;
-    out.push_back({happened::ended, 0, 0, 0, {}, 1});
-  }
+  if (in.escape)
+    end_game(m, 1, out);
   for (int i = 0; i < m.players; i++)
     step(m, i, in.worm[i], out);
 }
@@ -129,6 +127,12 @@ void step(match &m, int i, const steering &keys, events &out)
   if (ate)
     out.push_back({happened::scored, who, 0, 0, {}, w.score});
   out.push_back({happened::stepped, who, 0, 0, {}, w.len});
+}
+
+void end_game(match &m, int player, events &out)
+{
+  m.ended = player;
+  out.push_back({happened::ended, 0, 0, 0, {}, player});
 }
 
 void end_penalty(match &m)

@@ -110,7 +110,8 @@ TEST(TitleZoom, WindowsGrowFromTheCentre)
   EXPECT_EQ(z[39], (area{160, 120, 320, 240}));
   for (std::size_t i = 1; i < z.size(); i++) {
     const area &a = z[i], &b = z[i - 1];
-    EXPECT_EQ(a, (area{b.x - 4, b.y - 3, b.w + 8, b.h + 6})) << "step " << i << ": 8 x 6 more, centred";
+    EXPECT_EQ(a, (area{b.x - 4, b.y - 3, b.w + 8, b.h + 6}))
+        << "step " << i << ": 8 x 6 more, about the centre";
     EXPECT_LE(a.x + a.w, 640) << "the window reaches into the background half at step " << i;
   }
 }
