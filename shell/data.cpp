@@ -208,3 +208,31 @@ std::vector<unsigned long> load_icon(const char *name, std::string &why)
   destroy_bitmap(b);
   return icon;
 }
+
+pixel_order pixel_order_now(int depth)
+{
+  if (depth == 32)
+    return {_rgb_r_shift_32, _rgb_g_shift_32, _rgb_b_shift_32};
+  return {_rgb_r_shift_24, _rgb_g_shift_24, _rgb_b_shift_24};
+}
+
+void reorder_pixels(BITMAP *b, pixel_order from)
+{
+  const int depth = bitmap_color_depth(b);
+  const pixel_order to = pixel_order_now(depth);
+  if (depth != 24 && depth != 32)
+    return;
+  if (from.r == to.r && from.g == to.g && from.b == to.b)
+    return;
+  for (int y = 0; y < b->h; y++)
+    for (int x = 0; x < b->w; x++) {
+      const int c = depth == 24 ? _getpixel24(b, x, y) : _getpixel32(b, x, y);
+      const int r = (c >> from.r) & 0xff, g = (c >> from.g) & 0xff, bl = (c >> from.b) & 0xff;
+      const int d = (c & ~(0xff << from.r | 0xff << from.g | 0xff << from.b)) | r << to.r |
+                    g << to.g | bl << to.b;
+      if (depth == 24)
+        _putpixel24(b, x, y, d);
+      else
+        _putpixel32(b, x, y, d);
+    }
+}

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -65,11 +66,31 @@ int give_up(const char *what, const char *why)
   return 1;
 }
 
+// What start-up loads before the window opens, while the library sets up its keyboard.
+struct early_load {
+  data_report report;
+  BITMAP *board = nullptr;
+  MIDI *tune = nullptr;
+  window_icon icon;
+  std::string icon_why;
+};
+
+early_load load_early()
+{
+  early_load e;
+  e.report = check_data();
+  if (!e.report.refusal.empty())
+    return e;
+  e.board = load_pcx("graphics/board.pcx", nullptr);
+  e.tune = load_midi("sound/bgm.mid");
+  e.icon = load_icon("graphics/icon.tga", e.icon_why);
+  return e;
+}
+
 // Then each one is loaded once, still before the screen changes: one the game cannot do without
 // ends the start, any other is named with what goes missing.
-bool data_loads()
+bool data_loads(const data_report &r)
 {
-  const data_report r = check_data();
   if (!r.refusal.empty()) {
     give_up(r.refusal.c_str(), "");
     return false;
@@ -106,14 +127,12 @@ layout place_picture(bool &full)
 }
 
 // The game's own name, class and icon on its window, before the window appears.
-void dress(const layout &l, bool full)
+void dress(const layout &l, bool full, const early_load &e)
 {
-  std::string why;
-  const window_icon icon = load_icon("graphics/icon.tga", why);
-  if (icon.empty())
+  if (e.icon.empty())
     std::fprintf(stderr, "worm: graphics/icon.tga %s; the window gets a plain icon\n",
-                 why.c_str());
-  dress_window("Worm", "worm-arcade", icon, l.window, full);
+                 e.icon_why.c_str());
+  dress_window("Worm", "worm-arcade", e.icon, l.window, full);
 }
 
 } // namespace
@@ -129,16 +148,23 @@ int main()
     std::fprintf(stderr, "worm: no 640 x 480 mode at 24 or 32 bits could be set: %s\n", why);
     return 1;
   }
-  install_keyboard();
   install_timer();
   // The title's first tick then comes on time without waiting for the thread to wake.
   wake_timers();
   set_color_depth(24);
+  // The library takes a good while to set up its keyboard (its input method reads the locale's
+  // tables): that goes on on a thread of its own while the data files are checked and loaded
+  // here. Not the other way round: the loaders take any error code that this thread's calls
+  // leave behind meanwhile for a failed read of their own.
+  std::thread keyboard([] { install_keyboard(); });
   read_mark();
-  if (!data_loads())
+  early_load early = load_early();
+  keyboard.join();
+  board = early.board;
+  komp = early.tune;
+  if (!data_loads(early.report))
     return 1;
 
-  board = load_pcx("graphics/board.pcx", nullptr);
   if (!board)
     return give_up("graphics/board.pcx is damaged; ", "reinstall the game directory");
   // The field, the gates and the plates are laid out for this size and no other; a far larger
@@ -149,10 +175,10 @@ int main()
                   board->h, screen_w, screen_h);
     return give_up(what, "reinstall the game directory");
   }
-  komp = load_midi("sound/bgm.mid");
   bool full = true;
   const layout view = place_picture(full);
-  dress(view, full);
+  dress(view, full, early);
+  const pixel_order loaded_as = pixel_order_now(24);
   if (!screen_mode(view.window.w, view.window.h)) {
     char what[80];
     std::snprintf(what, sizeof what, "no %d x %d mode at 24 or 32 bits could be set: ", board->w,
@@ -164,10 +190,15 @@ int main()
   // From here on every screen draws on the canvas, and the presenter puts it on the window.
   if (!start_presenting(screen, screen_w, screen_h, {view.n, view.x, view.y}, push_to_display))
     return give_up("not enough memory for the picture", "");
-  // Load the background again now that the pixel format of the screen is known.
-  BITMAP *sized = board;
-  board = load_pcx("graphics/board.pcx", nullptr);
-  destroy_bitmap(sized);
+  // The background in the pixel format of the screen, now that it is known: the same colours in
+  // another order, or, on a screen of another depth, loaded again.
+  if (bitmap_color_depth(board) == get_color_depth()) {
+    reorder_pixels(board, loaded_as);
+  } else {
+    BITMAP *sized = board;
+    board = load_pcx("graphics/board.pcx", nullptr);
+    destroy_bitmap(sized);
+  }
   fnt = load_pcx("graphics/font.pcx", nullptr);
   if (!board)
     return give_up("graphics/board.pcx is damaged; ", "reinstall the game directory");
