@@ -129,6 +129,9 @@ int main()
     return 1;
   }
   install_keyboard();
+  // The library's kill key, Ctrl+Alt+End, would end the run with no save of a name being
+  // typed; the close button and the signals end it properly.
+  three_finger_flag = FALSE;
   install_timer();
   // The title's first tick then comes on time without waiting for the thread to wake.
   wake_timers();
