@@ -99,12 +99,22 @@ hsread parse_table(const unsigned char *bytes, std::size_t size)
 
 hsread read_table(const char *path)
 {
-  std::FILE *f = std::fopen(path, "rb");
+  // Opened without waiting, and read only when it is a plain file: a pipe would wait for ever.
+  std::FILE *f = nullptr;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st{};
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    fd = -1;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  if (fd >= 0 && !(f = fdopen(fd, "rb")))
+    close(fd);
   if (!f) {
     int err = errno;
     hsread r = parse_table(nullptr, 0);
     r.file = err == ENOENT ? hsread::missing : hsread::unreadable;
-    r.why = std::strerror(err);
+    r.why = err == EINVAL ? "not a regular file" : std::strerror(err);
     return r;
   }
   // The longest table is 4 + 10 * 18 bytes; what follows it is never looked at.

@@ -22,9 +22,13 @@ const int screen_w = 640, screen_h = 480;
 bool data_ready()
 {
   for (const data_file &d : data_files()) {
-    std::FILE *f = std::fopen(d.name, "rb");
+    std::string why;
+    std::FILE *f = open_data(d.name, why);
     if (!f) {
-      std::fprintf(stderr, "worm: cannot read %s; run worm from its game directory\n", d.name);
+      if (why.empty())
+        std::fprintf(stderr, "worm: cannot read %s; run worm from its game directory\n", d.name);
+      else
+        std::fprintf(stderr, "worm: %s %s; reinstall the game directory\n", d.name, why.c_str());
       return false;
     }
     std::fclose(f);
@@ -34,7 +38,8 @@ bool data_ready()
 
 void read_mark()
 {
-  std::FILE *f = std::fopen("font.txt", "r");
+  std::string why;
+  std::FILE *f = open_data("font.txt", why);
   if (!f)
     return;
   if (!std::fgets(mark, sizeof mark, f))
