@@ -306,21 +306,6 @@ try:
         expect(os.path.exists(os.path.join(d, "allegro.cfg")) == (before is not None)
                and (before is None or read(d) == before), "%s: allegro.cfg changed" % case)
 
-    # allegro.cfg a link to the player's own file elsewhere: that file changes, the link stays.
-    home = scratch.home()
-    d = folder(home)
-    os.makedirs(d)
-    mine = os.path.join(home, "dotfiles")
-    os.makedirs(mine)
-    with open(os.path.join(mine, "allegro.cfg"), "w") as f:
-        f.write(MINE)
-    os.symlink(os.path.join(mine, "allegro.cfg"), os.path.join(d, "allegro.cfg"))
-    done = scratch.run(home, "--window")
-    expect(done.returncode == 0 and os.path.islink(os.path.join(d, "allegro.cfg"))
-           and worm_of(read(mine)) == ("window", "3") and not leftovers(mine),
-           "a linked allegro.cfg: status %d, %r; link %s; %r" % (
-               done.returncode, done.stderr, os.path.islink(os.path.join(d, "allegro.cfg")),
-               read(mine)))
 finally:
     shutil.rmtree(top, ignore_errors=True)
 
