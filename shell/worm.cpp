@@ -133,6 +133,8 @@ int main()
     std::fprintf(stderr, "worm: no 640 x 480 mode at 24 or 32 bits could be set: %s\n", why);
     return 1;
   }
+  catch_signals();
+  pass_x_errors();
   install_keyboard();
   // The library's kill key, Ctrl+Alt+End, would end the run with no save of a name being
   // typed; the close button and the signals end it properly.
@@ -218,6 +220,7 @@ int main()
   // Freed here and not left to the exit: the library shuts down before any later clean-up runs.
   release_shared();
   stop_presenting();
+  end_as_signalled();
   return 0;
 }
 END_OF_MAIN()

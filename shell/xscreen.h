@@ -23,5 +23,10 @@ void dress_window(const char *title, const char *wm_class, const window_icon &ic
 // in the way the desktop standard asks of a mapped window.
 void ask_full_screen();
 
+// From here on an X error (a request on a window that someone else destroyed, say) is passed
+// over instead of ending the process in the middle of a frame: the game goes on unseen until it
+// is closed or signalled.
+void pass_x_errors();
+
 // Sends everything drawn so far to the display and waits until it has taken it.
 void push_to_display();
