@@ -90,7 +90,8 @@ def main():
         art.save_png(docs.title_shot(pics), os.path.join(docs_dir, 'title.png'))
     import icons
     made = {n: icons.icon(n) for n in icons.SIZES}
-    write(os.path.join(args.data, 'graphics/icon.tga'), art.tga_rle(icons.strip(made)))
+    window = {n: made[n] for n in icons.WINDOW_SIZES}
+    write(os.path.join(args.data, 'graphics/icon.tga'), art.tga_rle(icons.strip(window)))
     if icons_dir or args.look:
         if icons_dir:
             os.makedirs(icons_dir, exist_ok=True)
