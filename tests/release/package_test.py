@@ -57,6 +57,10 @@ for path in ["/usr/games/worm-arcade", "/usr/lib/games/worm/worm", "/usr/lib/gam
              "/usr/share/doc/worm-arcade/changelog.gz"]:
     expect(path in names, "the package lacks %s" % path)
 expect(not [n for n in names if n.endswith("allegro.cfg")], "an allegro.cfg is installed")
+# Software centres take the screenshots from the web page; in the package they only weigh.
+expect(not [n for n in names if n.endswith(".png") and "/usr/share/icons/" not in n],
+       "pictures other than icons are installed: %s"
+       % sorted(n for n in names if n.endswith(".png") and "/usr/share/icons/" not in n))
 expect(not [n for n in names if n.startswith(("/usr/bin/", "/usr/games/"))
             and os.path.basename(n) in ("worm", "reset")], "worm or reset on PATH")
 # The copyright file in Debian's machine-readable form, read by Debian's own parser (which
