@@ -74,9 +74,13 @@ def in_play(g, board, timeout=10):
     as soon as a shot shows that tick, and the picture taken while it stands still; a stop that
     came a tick late gives None."""
     deadline = time.time() + timeout
+    started = False  # until then the menu may still show, which is nothing like the field
     try:
         while time.time() < deadline:
             k = head_tick(g.shot(), board)
+            started = started or 1 <= k <= TICK
+            if not started:
+                continue
             if k > TICK:
                 return None
             if k == TICK:
