@@ -58,7 +58,7 @@ case $kind in
     # The metadata names the desktop entry, which must be there.
     appstream appstreamcli validate-tree --no-net --pedantic "$tmp" || fail=1
     icon=$(sed -n 's/^Icon=//p' "$desktop")
-    for n in 48 64 128 256; do
+    for n in 16 24 32 48 64 128 256; do
       png=$tmp/share/icons/hicolor/${n}x$n/apps/$icon.png
       if [ ! -f "$png" ]; then
         echo "FAIL: no $n pixel icon for Icon=$icon"; fail=1

@@ -38,20 +38,17 @@ hsread known_table()
 std::int8_t checkscore(int score)
 {
   hsread r = known_table();
-  hstable &t = r.table;
   SAMPLE *hs = load_sample("sound/hs.wav");
 
-  int row = 10;
-  for (int i = 0; i < hsrows && row == 10; i++)
-    if (t.row[i].score < score)
-      row = i;
-  if (row < hsrows) {
-    for (int j = hsrows - 2; j >= row; j--)
-      t.row[j + 1] = t.row[j];
+  // Whether the score earns a place in the table as it stands now; where the row goes is settled
+  // only when it is saved, in the table as it stands then.
+  hstable seen = r.table;
+  hsrow entered{};
+  entered.score = score;
+  const bool places = place_row(seen, entered) < hsrows;
+  if (places) {
     sound(hs, volume, 127, 1000, false);
-    std::memset(t.row[row].name, 0, hsslot);
-    getter("enter your name", 15, t.row[row].name, hsslot);
-    t.row[row].score = score;
+    getter("enter your name", 15, entered.name, hsslot);
     if (closing()) {
       // The window closed before the name was given: the entry is dropped and the file keeps
       // the table it had.
@@ -60,19 +57,32 @@ std::int8_t checkscore(int score)
       return 10;
     }
   }
-
-  // A file that is there but cannot be read may still hold scores: it is left alone.
-  std::string why;
-  if (r.file == hsread::unreadable) {
-    unsaved = t;
-  } else if (file_holds(file, t) || save_table(t, file, why)) {
-    // A file that already holds the table has nothing to be saved, whether it could be or not.
-    unsaved.reset();
-  } else {
-    std::fprintf(stderr, "worm: cannot save the high scores to %s: %s\n", file, why.c_str());
-    unsaved = t;
-  }
   if (hs)
     destroy_sample(hs);
-  return static_cast<std::int8_t>(row);
+
+  std::string why;
+  if (r.file == hsread::unreadable || unsaved) {
+    // A file that is there but cannot be read may still hold scores: it is left alone. After a
+    // failed save the kept table is newer than the file, and is what this run builds on.
+    hstable t = r.table;
+    int row = places ? place_row(t, entered) : hsrows;
+    if (r.file == hsread::unreadable) {
+      unsaved = t;
+    } else if (file_holds(file, t) || save_table(t, file, why)) {
+      unsaved.reset();
+    } else {
+      std::fprintf(stderr, "worm: cannot save the high scores to %s: %s\n", file, why.c_str());
+      unsaved = t;
+    }
+    return static_cast<std::int8_t>(row);
+  }
+
+  // Another game may have saved since this one read the table: the row goes into the file's
+  // table as it is at the save.
+  hsentry e = enter_score(file, places ? &entered : nullptr, r.table);
+  if (!e.saved) {
+    std::fprintf(stderr, "worm: cannot save the high scores to %s: %s\n", file, e.why.c_str());
+    unsaved = e.table;
+  }
+  return static_cast<std::int8_t>(e.row);
 }

@@ -99,12 +99,22 @@ hsread parse_table(const unsigned char *bytes, std::size_t size)
 
 hsread read_table(const char *path)
 {
-  std::FILE *f = std::fopen(path, "rb");
+  // Opened without waiting, and read only when it is a plain file: a pipe would wait for ever.
+  std::FILE *f = nullptr;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st{};
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    fd = -1;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  if (fd >= 0 && !(f = fdopen(fd, "rb")))
+    close(fd);
   if (!f) {
     int err = errno;
     hsread r = parse_table(nullptr, 0);
     r.file = err == ENOENT ? hsread::missing : hsread::unreadable;
-    r.why = std::strerror(err);
+    r.why = err == EINVAL ? "not a regular file" : std::strerror(err);
     return r;
   }
   // The longest table is 4 + 10 * 18 bytes; what follows it is never looked at.
@@ -300,15 +310,36 @@ void sync_dir(const std::string &path)
 
 } // namespace
 
-bool save_table(const hstable &t, const char *name, std::string &why)
-{
-  const std::string bytes = table_bytes(t);
-  // A link stays a link: the file at its end is the one replaced, or made.
-  std::string target;
-  if (int err = follow(name, target)) {
-    why = std::strerror(err);
-    return false;
+namespace {
+
+// The table's lock, held for as long as this lives: a lock on the folder that holds the file,
+// which stays the same while the file itself is replaced. Saves take it in turn, so one that
+// reads the table and writes it back sees every save before it whole. Where the folder cannot be
+// opened or locked (a file system without locks), the save goes ahead without.
+class table_lock {
+public:
+  explicit table_lock(const std::string &target)
+      : fd(open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+  {
+    if (fd >= 0)
+      while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
   }
+  ~table_lock()
+  {
+    if (fd >= 0)
+      close(fd); // lets go of the lock
+  }
+  table_lock(const table_lock &) = delete;
+  table_lock &operator=(const table_lock &) = delete;
+
+private:
+  int fd;
+};
+
+// Replaces the file at target (the end of the links) by the bytes; the caller holds the lock.
+bool replace(const std::string &bytes, const std::string &target, std::string &why)
+{
   const char *path = target.c_str();
   // A table the user may not write is left as it is, though the folder would let a new file
   // take its place.
@@ -351,4 +382,58 @@ bool save_table(const hstable &t, const char *name, std::string &why)
   }
   sync_dir(path);
   return true;
+}
+
+} // namespace
+
+bool save_table(const hstable &t, const char *name, std::string &why)
+{
+  // A link stays a link: the file at its end is the one replaced, or made.
+  std::string target;
+  if (int err = follow(name, target)) {
+    why = std::strerror(err);
+    return false;
+  }
+  table_lock lock(target);
+  return replace(table_bytes(t), target, why);
+}
+
+int place_row(hstable &t, const hsrow &r)
+{
+  int at = 0;
+  while (at < hsrows && t.row[at].score >= r.score)
+    at++;
+  if (at == hsrows)
+    return hsrows;
+  for (int j = hsrows - 1; j > at; j--)
+    t.row[j] = t.row[j - 1];
+  t.row[at] = r;
+  return at;
+}
+
+hsentry enter_score(const char *name, const hsrow *r, const hstable &seen)
+{
+  hsentry e;
+  e.table = seen;
+  std::string target;
+  if (int err = follow(name, target)) {
+    e.why = std::strerror(err);
+    if (r)
+      e.row = place_row(e.table, *r);
+    return e;
+  }
+  table_lock lock(target);
+  hsread now = read_table(name);
+  if (now.file == hsread::unreadable) {
+    // Left alone, as it was when the game began; the row lives on in the table the game knew.
+    e.why = now.why;
+    if (r)
+      e.row = place_row(e.table, *r);
+    return e;
+  }
+  e.table = now.table;
+  if (r)
+    e.row = place_row(e.table, *r);
+  e.saved = file_holds(name, e.table) || replace(table_bytes(e.table), target, e.why);
+  return e;
 }

@@ -71,5 +71,28 @@ bool file_holds(const char *path, const hstable &t);
 //   gets the usual ones (0666 less the umask) otherwise.
 // - A save holds a lock on its temporary file until the rename, and first removes the temporary
 //   files of earlier saves that died halfway: those that no running save holds locked.
+// - Saves take the table's lock, a lock on the folder the file is in, and so wait for one
+//   another: one that has begun finishes before the next starts.
 // On failure returns false with the system's reason in why.
 bool save_table(const hstable &t, const char *path, std::string &why);
+
+// Puts a row into the table as the first row with a lower score: the rows from there move down
+// one and the last falls off. Gives its index, or hsrows (the table untouched) when every row
+// scores as much or more.
+int place_row(hstable &t, const hsrow &r);
+
+// What enter_score did.
+struct hsentry {
+  int row = hsrows;   // where the row went, or hsrows when it earned no place
+  hstable table;      // the table with the row in place, saved or not
+  bool saved = false; // whether the file holds that table now
+  std::string why;    // the system's reason when it does not
+};
+
+// Enters a row into the file at path as the file stands when the row is saved, not as it stood
+// when the game read it: under the table's lock (as save_table takes it) the file is read again,
+// the row placed into that table and the result saved, unless the file already holds it byte for
+// byte. So two games that end at once each keep their row, and a damaged file is mended. With no
+// row (r null) the file is only mended. A file that cannot be read now is left alone, and the row
+// goes into seen, the table the game knew, which is what comes back.
+hsentry enter_score(const char *path, const hsrow *r, const hstable &seen);

@@ -2,8 +2,14 @@
 
 #include <allegro.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,12 +39,27 @@ const data_file files[] = {
     {"sound/mm.wav", sample, "the farewell goes without its whistle"},
 };
 
+// The most a data file may hold: a text page shows a screenful of short lines, and the largest
+// picture, the background, is under a megabyte.
+const long text_most = 64 << 10, data_most = 16 << 20;
+
+long most_of(const char *name)
+{
+  for (const data_file &f : files)
+    if (std::strcmp(f.name, name) == 0)
+      return f.kind == map || f.kind == page ? text_most : data_most;
+  return data_most;
+}
+
 std::string slurp(const char *name)
 {
   std::string bytes;
-  if (std::FILE *f = std::fopen(name, "rb")) {
+  std::string why;
+  if (std::FILE *f = open_data(name, why)) {
+    // No more than the file may hold, should it grow while it is read.
+    const std::size_t most = static_cast<std::size_t>(most_of(name));
     char chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+    for (std::size_t n; bytes.size() <= most && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
       bytes.append(chunk, n);
     std::fclose(f);
   }
@@ -74,6 +95,32 @@ std::string picture_fault(const data_file &f)
 } // namespace
 
 std::span<const data_file> data_files() { return files; }
+
+std::FILE *open_data(const char *name, std::string &why)
+{
+  why.clear();
+  // Without waiting: opening a pipe would wait for a writer.
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  struct stat st;
+  const long most = most_of(name);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    why = "is not a regular file";
+  else if (st.st_size > most)
+    why = most >= 1 << 20 ? "is larger than " + std::to_string(most >> 20) + " MiB"
+                          : "is larger than " + std::to_string(most >> 10) + " KiB";
+  if (!why.empty()) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE *f = fdopen(fd, "rb");
+  if (!f)
+    close(fd);
+  return f;
+}
 
 bool pcx_whole(const std::string &b)
 {
@@ -176,6 +223,10 @@ std::vector<unsigned long> load_icon(const char *name, std::string &why)
   for (int n : sizes)
     wide += n;
   std::vector<unsigned long> icon;
+  if (std::FILE *f = open_data(name, why))
+    std::fclose(f);
+  else if (!why.empty())
+    return icon; // the library's loader would hang on a pipe
   // Loaded at 32 bits, the only depth that keeps the alpha.
   const int depth = get_color_depth();
   set_color_depth(32);

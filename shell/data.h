@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,12 @@ struct data_file {
 
 // Every file the game reads, in the order start-up checks them.
 std::span<const data_file> data_files();
+
+// Opens a data file for reading, but only a regular file (through links) of a size the game can
+// use: a pipe would hang the start and a device such as /dev/zero would never end. Null
+// otherwise, with why saying what the file is ("is not a regular file", "is larger than
+// 64 KiB"), or empty when the system could not open it at all (errno then says why).
+std::FILE *open_data(const char *name, std::string &why);
 
 // Whether the bytes of a PCX file hold their whole picture: a header the library's loader takes
 // and, line by line, every run the picture needs before the file ends (the loader itself fills

@@ -23,9 +23,13 @@ const int screen_w = 640, screen_h = 480;
 bool data_ready()
 {
   for (const data_file &d : data_files()) {
-    std::FILE *f = std::fopen(d.name, "rb");
+    std::string why;
+    std::FILE *f = open_data(d.name, why);
     if (!f) {
-      std::fprintf(stderr, "worm: cannot read %s; run worm from its game directory\n", d.name);
+      if (why.empty())
+        std::fprintf(stderr, "worm: cannot read %s; run worm from its game directory\n", d.name);
+      else
+        std::fprintf(stderr, "worm: %s %s; reinstall the game directory\n", d.name, why.c_str());
       return false;
     }
     std::fclose(f);
@@ -35,7 +39,8 @@ bool data_ready()
 
 void read_mark()
 {
-  std::FILE *f = std::fopen("font.txt", "r");
+  std::string why;
+  std::FILE *f = open_data("font.txt", why);
   if (!f)
     return;
   if (!std::fgets(mark, sizeof mark, f))
@@ -148,6 +153,8 @@ int main()
     std::fprintf(stderr, "worm: no 640 x 480 mode at 24 or 32 bits could be set: %s\n", why);
     return 1;
   }
+  catch_signals();
+  pass_x_errors();
   install_timer();
   // The title's first tick then comes on time without waiting for the thread to wake.
   wake_timers();
@@ -160,6 +167,9 @@ int main()
   read_mark();
   early_load early = load_early();
   keyboard.join();
+  // The library's kill key, Ctrl+Alt+End, would end the run with no save of a name being
+  // typed; the close button and the signals end it properly.
+  three_finger_flag = FALSE;
   board = early.board;
   komp = early.tune;
   if (!data_loads(early.report))
@@ -242,6 +252,7 @@ int main()
   // Freed here and not left to the exit: the library shuts down before any later clean-up runs.
   release_shared();
   stop_presenting();
+  end_as_signalled();
   return 0;
 }
 END_OF_MAIN()

@@ -43,6 +43,10 @@ void ask_state(Window w, const char *state)
              SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
+// Xlib's own handler prints the error and exits, from inside the library's drawing, which then
+// cannot shut down.
+int pass_x_error(Display *, XErrorEvent *) { return 0; }
+
 } // namespace
 
 void no_library_icon() { allegro_icon = nullptr; }
@@ -143,4 +147,10 @@ void push_to_display()
 {
   if (have_x())
     _xwin_flush_buffers();
+}
+
+void pass_x_errors()
+{
+  if (have_x())
+    XSetErrorHandler(pass_x_error);
 }

@@ -31,5 +31,10 @@ void ask_full_screen();
 // itself looks only every 10 ms. A tick of play calls it right before it reads the keys.
 void take_input();
 
+// From here on an X error (a request on a window that someone else destroyed, say) is passed
+// over instead of ending the process in the middle of a frame: the game goes on unseen until it
+// is closed or signalled.
+void pass_x_errors();
+
 // Sends everything drawn so far to the display and waits until it has taken it.
 void push_to_display();

@@ -1,3 +1,4 @@
+#include "shell/data.h"
 #include "shell/present.h"
 #include "shell/waits.h"
 #include "shell/worm.h"
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 void discard_keys()
 {
@@ -16,9 +18,11 @@ void discard_keys()
 // Shows a text page over the background, a line every 30 pixels, and waits for a key.
 void display(const char *path)
 {
-  std::FILE *f = std::fopen(path, "r");
+  std::string why;
+  std::FILE *f = open_data(path, why);
   if (!f)
-    std::fprintf(stderr, "worm: cannot open %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "worm: cannot open %s: %s\n", path,
+                 why.empty() ? std::strerror(errno) : why.c_str());
   discard_keys();
   if (board)
     blit(board, screen, 0, 0, 0, 0, board->w, board->h);

@@ -3,7 +3,9 @@ case at a time, on the real game. A missing file, and a damaged background, font
 or sprite sheet, end the start with one line naming the file and status 1. Any other damaged file
 is named in one line that says what the game does without it; the game then starts, reaches the
 menu (with a plain frame for a damaged marker) and ends by "exit" with status 0. A cut text is
-still text and starts without a word. Prints the outcome of every case as a table."""
+still text and starts without a word. A pipe in a file's place (which would hang the start) or a
+link to /dev/zero (which never ends) is not opened at all: one line names the file, status 1.
+Prints the outcome of every case as a table."""
 
 import os
 import random
@@ -45,6 +47,13 @@ def spoil(name, how):
         if how == "removed":
             os.remove(path)
             return
+        if how in ("pipe", "zero"):
+            os.remove(path)
+            if how == "pipe":
+                os.mkfifo(path)
+            else:
+                os.symlink("/dev/zero", path)
+            return
         with open(path, "rb") as f:
             data = f.read()
         if how == "cut":
@@ -60,6 +69,8 @@ def expected(name, how):
     """(status, the lines worm says); status 0 means it starts and is left by "exit"."""
     if how == "removed":
         return 1, ["worm: cannot read %s; run worm from its game directory" % name]
+    if how in ("pipe", "zero"):
+        return 1, ["worm: %s is not a regular file; reinstall the game directory" % name]
     if name in NEEDED:
         return 1, ["worm: %s is damaged; reinstall the game directory" % name]
     if name in TEXTS:
@@ -124,7 +135,8 @@ def outcome(want, got):
     return ("status 1: " if status else "menu, exit 0: ") + what
 
 
-cases = [(name, how) for name in FILES for how in ("removed", "cut", "noise")]
+HOWS = ("removed", "cut", "noise", "pipe", "zero")
+cases = [(name, how) for name in FILES for how in HOWS]
 with ThreadPoolExecutor(max_workers=4) as pool:
     results = list(pool.map(run, cases))
 
@@ -134,10 +146,9 @@ for (name, how), want, got in results:
     rows.setdefault(name, {})[how] = outcome(want, got)
     if got != want:
         failed.append("%s %s: wanted %r, got %r" % (name, how, want, got))
-print("| file | removed | cut | noise |\n|---|---|---|---|")
+print("| file | removed | cut | noise | a pipe | a link to /dev/zero |\n|---|---|---|---|---|---|")
 for name in FILES:
-    print("| %s | %s | %s | %s |" % (name, rows[name]["removed"], rows[name]["cut"],
-                                     rows[name]["noise"]))
+    print("| %s | %s |" % (name, " | ".join(rows[name][how] for how in HOWS)))
 if failed:
     print("\n".join(failed), file=sys.stderr)
     raise AssertionError("%d damaged-data cases went wrong" % len(failed))

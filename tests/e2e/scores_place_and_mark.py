@@ -1,7 +1,7 @@
 """High scores through the real game: the reset tool's table, a score of 0 that earns no place
 in it and leaves the file untouched, the same score entering a table of negative scores under a
-typed name, the table screen with the new row marked, the table again from the menu, and the
-file left on disk at the exit."""
+typed name (Ctrl+Alt+End, the library's kill key, ending nothing on the way), the table screen
+with the new row marked, the table again from the menu, and the file left on disk at the exit."""
 
 import os
 import subprocess
@@ -57,6 +57,14 @@ with Game(game, start=False) as g:
     with escape_held(g):  # the menu is still on the last game's end picture: wait for the prompt
         board = g.wait_until(lambda p: looks.shows(p, *PROMPT), 20,
                              "the name prompt (a score of 0 beats -10)")
+    # The library's kill key does nothing here: the name is still asked for, and saved.
+    g.down("Control_L")
+    g.down("Alt_L")
+    g.hold("End", 0.12, 0)
+    g.up("Alt_L")
+    g.up("Control_L")
+    time.sleep(0.5)
+    expect(g.running(), "Ctrl+Alt+End ended worm (status %s) during name entry" % g.proc.poll())
     g.type("ada")
     g.wait_until(lambda p: looks.shows(p, "ada", MID - 30, 240), 10, "ada under the prompt")
     g.hold("Return")

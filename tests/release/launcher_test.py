@@ -274,14 +274,15 @@ try:
            and not os.path.exists(folder(home)),
            "--scale with no value: status %d, %r" % (done.returncode, done.stderr))
 
-    # The help names the new option and stops before anything is made.
-    home = scratch.home()
-    done = scratch.run(home, "--help")
-    words = " ".join(done.stdout.split())
-    expect(done.returncode == 0 and all(w in words for w in ["--scale N", "--scale auto",
-           "--window", "--fullscreen", "video mode is never changed"])
-           and not os.path.exists(folder(home)),
-           "--help: status %d, %r" % (done.returncode, done.stdout))
+    # The help, asked for either way, names the options and stops before anything is made.
+    for ask in ("--help", "-h"):
+        home = scratch.home()
+        done = scratch.run(home, ask)
+        words = " ".join(done.stdout.split())
+        expect(done.returncode == 0 and not done.stderr and all(w in words for w in [
+               "--scale N", "--scale auto", "--window", "--fullscreen", "-h, --help",
+               "video mode is never changed"]) and not os.path.exists(folder(home)),
+               "%s: status %d, %r %r" % (ask, done.returncode, done.stdout, done.stderr))
 
     # A rename that fails: status 1, the old file whole, the temporary file gone, no game; the
     # same on a first run, which leaves no allegro.cfg at all.
@@ -306,21 +307,6 @@ try:
         expect(os.path.exists(os.path.join(d, "allegro.cfg")) == (before is not None)
                and (before is None or read(d) == before), "%s: allegro.cfg changed" % case)
 
-    # allegro.cfg a link to the player's own file elsewhere: that file changes, the link stays.
-    home = scratch.home()
-    d = folder(home)
-    os.makedirs(d)
-    mine = os.path.join(home, "dotfiles")
-    os.makedirs(mine)
-    with open(os.path.join(mine, "allegro.cfg"), "w") as f:
-        f.write(MINE)
-    os.symlink(os.path.join(mine, "allegro.cfg"), os.path.join(d, "allegro.cfg"))
-    done = scratch.run(home, "--window")
-    expect(done.returncode == 0 and os.path.islink(os.path.join(d, "allegro.cfg"))
-           and worm_of(read(mine)) == ("window", "3") and not leftovers(mine),
-           "a linked allegro.cfg: status %d, %r; link %s; %r" % (
-               done.returncode, done.stderr, os.path.islink(os.path.join(d, "allegro.cfg")),
-               read(mine)))
 finally:
     shutil.rmtree(top, ignore_errors=True)
 

@@ -206,6 +206,142 @@ TEST(TableSave, SavesSideBySideAllSucceed)
   EXPECT_TRUE(temps(dir.path.string()).empty());
 }
 
+// A row of score and name, as a game enters it.
+hsrow row_of(std::int32_t score, const std::string &name)
+{
+  hsrow r{};
+  r.score = score;
+  set_name(r, name.c_str());
+  return r;
+}
+
+// The given rows, best first, then the rows of the default table from its top, as many as fit.
+hstable over_fresh(const std::vector<std::pair<std::int32_t, std::string>> &rows)
+{
+  const hstable fresh = fresh_table();
+  hstable t = fresh;
+  int i = 0;
+  for (const auto &[score, name] : rows)
+    t.row[i++] = row_of(score, name);
+  for (int j = 0; i < hsrows; i++, j++)
+    t.row[i] = fresh.row[j];
+  return t;
+}
+
+// The row goes into the table as the file holds it at the save, whatever the game read before.
+TEST(ScoreEnter, TheRowGoesIntoTheTableAsItIsNow)
+{
+  const hstable seen = over_fresh({{30, "seen"}});
+  struct {
+    const char *what;
+    std::string file;   // what the file holds at the save; "" for no file
+    std::int32_t score; // the row "me" with this score; INT32_MIN for none
+    int row;
+    hstable after;
+  } cases[] = {
+      {"another game saved a row since", table_bytes(over_fresh({{30, "seen"}, {20, "other"}})), 25, 1,
+       over_fresh({{30, "seen"}, {25, "me"}, {20, "other"}})},
+      {"another game saved a higher row", table_bytes(over_fresh({{40, "other"}, {30, "seen"}})), 35, 1,
+       over_fresh({{40, "other"}, {35, "me"}, {30, "seen"}})},
+      {"an equal score goes below", table_bytes(over_fresh({{30, "seen"}, {25, "other"}})), 25, 2,
+       over_fresh({{30, "seen"}, {25, "other"}, {25, "me"}})},
+      {"the table was reset since", table_bytes(fresh_table()), 25, 0, over_fresh({{25, "me"}})},
+      {"the file was removed since", "", 25, 0, over_fresh({{25, "me"}})},
+      {"ten higher rows came since",
+       table_bytes(over_fresh({{90, "a"}, {80, "b"}, {70, "c"}, {60, "d"}, {50, "e"}, {40, "f"}, {35, "g"},
+                               {34, "h"}, {33, "i"}, {31, "j"}})),
+       25, hsrows,
+       over_fresh({{90, "a"}, {80, "b"}, {70, "c"}, {60, "d"}, {50, "e"}, {40, "f"}, {35, "g"}, {34, "h"},
+                   {33, "i"}, {31, "j"}})},
+      {"no row: a damaged file is mended", table_bytes(over_fresh({{20, "other"}})).substr(0, 17), INT32_MIN,
+       hsrows, [] {
+         hstable t = fresh_table(); // row 1 on is cut: the default table's rows stand in
+         t.row[0] = row_of(20, "other");
+         return t;
+       }()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch dir;
+    const std::string path = dir / "hiscores";
+    if (!c.file.empty())
+      spill(path, c.file);
+    const hsrow me = row_of(c.score, "me");
+    hsentry e = enter_score(path.c_str(), c.score == INT32_MIN ? nullptr : &me, seen);
+    EXPECT_TRUE(e.saved) << e.why;
+    EXPECT_EQ(e.row, c.row);
+    EXPECT_TRUE(e.table == c.after);
+    EXPECT_EQ(slurp(path), table_bytes(c.after));
+    EXPECT_TRUE(temps(dir.path.string()).empty());
+  }
+
+  // A file that can no longer be read is left alone; the row goes into the table the game knew.
+  scratch dir;
+  fs::create_directory(dir / "hiscores");
+  const hsrow me = row_of(35, "me");
+  hsentry e = enter_score((dir / "hiscores").c_str(), &me, seen);
+  EXPECT_FALSE(e.saved);
+  EXPECT_EQ(e.why, "Is a directory");
+  EXPECT_EQ(e.row, 0);
+  EXPECT_TRUE(e.table == over_fresh({{35, "me"}, {30, "seen"}}));
+  EXPECT_TRUE(fs::is_empty(dir / "hiscores"));
+}
+
+// Games that end at the same moment, as processes of their own: each reads the table at its
+// end, then all enter their rows at once. Every row must be in the file afterwards, in order of
+// score, round after round; through a link to the table as well.
+TEST(ScoreEnter, GamesEndingAtOnceKeepEveryRow)
+{
+  constexpr int games = 8, rounds = 60;
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "through a link" : "the file itself");
+    scratch dir;
+    const std::string path = dir / "hiscores";
+    if (linked) {
+      fs::create_directory(dir / "keep");
+      fs::create_symlink("keep/table", path);
+    }
+    for (int round = 0; round < rounds; round++) {
+      spill(linked ? dir / "keep/table" : path, table_bytes(fresh_table()));
+      int go[2];
+      ASSERT_EQ(pipe(go), 0);
+      std::vector<pid_t> players;
+      for (int g = 0; g < games; g++) {
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+          close(go[1]);
+          const hstable seen = read_table(path.c_str()).table;
+          char c;
+          if (read(go[0], &c, 1) != 0) // the start: the write end closes
+            _exit(3);
+          // Scores in an order that is not that of the processes' start.
+          const hsrow me = row_of(10 + (g * 5) % games, "p" + std::to_string(g));
+          hsentry e = enter_score(path.c_str(), &me, seen);
+          _exit(e.saved ? 0 : 1);
+        }
+        players.push_back(pid);
+      }
+      close(go[0]);
+      usleep(2000); // every player has read its table
+      close(go[1]);
+      for (pid_t pid : players) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+      }
+      std::vector<std::pair<std::int32_t, std::string>> rows;
+      for (int g = 0; g < games; g++)
+        rows.emplace_back(10 + (g * 5) % games, "p" + std::to_string(g));
+      std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+      const hstable want = over_fresh(rows);
+      ASSERT_EQ(slurp(path), table_bytes(want)) << "a row lost in round " << round;
+      ASSERT_TRUE(temps(linked ? dir / "keep" : dir.path.string(), linked ? "table" : "hiscores").empty());
+    }
+    EXPECT_TRUE(!linked || fs::is_symlink(path));
+  }
+}
+
 // One save over a hiscores of the given rights, in the working directory, told as a line.
 std::string save_over(mode_t before)
 {

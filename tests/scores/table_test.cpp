@@ -217,6 +217,16 @@ TEST(TableFile, MissingAndUnreadable)
   EXPECT_EQ(r.why, "Is a directory");
   EXPECT_EQ(r.table, fresh_table());
 
+  // A pipe is never waited on, and a device never read.
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero");
+  for (const char *name : {"pipe", "zero"}) {
+    r = read_table((dir / name).c_str());
+    EXPECT_EQ(r.file, hsread::unreadable) << name;
+    EXPECT_EQ(r.why, "not a regular file") << name;
+    EXPECT_EQ(r.table, fresh_table());
+  }
+
   spill(dir / "scores", table_bytes(awkward()) + "trailing");
   r = read_table((dir / "scores").c_str());
   EXPECT_EQ(r.file, hsread::found);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -211,6 +213,67 @@ TEST(DataCheck, VerdictOnTheWholeSet)
     const data_report r = check_data();
     EXPECT_EQ(r.refusal, c.refusal);
     EXPECT_EQ(r.warnings, c.warnings);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Data files are opened only as regular files of a size the game can use, whatever stands in
+// their place: nothing may wait on a pipe or read a device for ever.
+TEST(DataCheck, OnlyRegularFilesOfASaneSizeAreOpened)
+{
+  scratch dir;
+  spill(dir / "plain", "text\n");
+  spill(dir / "pic", "");
+  fs::resize_file(dir / "pic", 16 << 20); // as large as any data file may be (sparse)
+  spill(dir / "big", "");
+  fs::resize_file(dir / "big", (16 << 20) + 1);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  fs::create_symlink("plain", dir / "to_plain");
+  fs::create_symlink("/dev/zero", dir / "to_zero");
+  fs::create_symlink("/dev/null", dir / "to_null");
+  fs::create_symlink("fifo", dir / "to_fifo");
+  struct {
+    const char *name;
+    const char *why; // nullptr: opened
+  } cases[] = {
+      {"plain", nullptr},
+      {"to_plain", nullptr},
+      {"pic", nullptr},
+      {"big", "is larger than 16 MiB"},
+      {"fifo", "is not a regular file"},
+      {"to_fifo", "is not a regular file"},
+      {"to_zero", "is not a regular file"},
+      {"to_null", "is not a regular file"},
+      {"folder", "is not a regular file"},
+      {"missing", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why = "stale";
+    std::FILE *f = open_data((dir / c.name).c_str(), why);
+    EXPECT_EQ(f != nullptr, c.why == nullptr);
+    EXPECT_EQ(why, c.why ? c.why : "");
+    if (f)
+      std::fclose(f);
+  }
+
+  // The text files hold a screenful: they have a lower bound, by the name the game uses.
+  scratch_room room;
+  for (const char *name : {"help.txt", "contact.txt", "font.txt"}) {
+    SCOPED_TRACE(name);
+    spill(name, std::string(64 << 10, 'a'));
+    std::string why;
+    std::FILE *f = open_data(name, why);
+    EXPECT_NE(f, nullptr);
+    if (f)
+      std::fclose(f);
+    spill(name, std::string((64 << 10) + 1, 'a'));
+    EXPECT_EQ(open_data(name, why), nullptr);
+    EXPECT_EQ(why, "is larger than 64 KiB");
   }
 }
 

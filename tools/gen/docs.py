@@ -1,5 +1,6 @@
-# Pictures for the README and for looking over the data: screens put together from the
-# game's own pictures the way the game draws them.
+# Sheets for looking over the data (make_data.py --look): screens put together from the
+# game's own pictures the way the game draws them. The README's pictures are not these: they
+# are taken from the real game by tools/screenshots.py.
 import math
 import os
 

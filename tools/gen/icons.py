@@ -1,6 +1,8 @@
 # The desktop icon: a corner of the playing field in a rounded tile, the stone wall with its
 # gate around the slate floor, and the orange worm turning toward an apple. Drawn afresh at
-# every size from the same shapes as the game's pictures, so small icons stay sharp.
+# every size from the same shapes as the game's pictures, so small icons stay sharp; up to 32
+# pixels it is drawn for its size on the pixel grid, with fewer and bolder parts (no mortar, a
+# worm of one thick line, an apple of one disc).
 import math
 
 import numpy as np
@@ -9,7 +11,13 @@ from PIL import Image
 import pictures
 from art import Canvas, PAL, mix, rgb
 
-SIZES = (32, 48, 64, 128, 256)
+SIZES = (16, 24, 32, 48, 64, 128, 256)
+WINDOW_SIZES = (32, 48, 64, 128, 256)  # those the game gives its window, in graphics/icon.tga
+# The small sizes, in whole pixels: the wall's width, the tile's corner, the gate's width, the
+# apple's and the head's radius, the body's half width.
+SMALL = {16: dict(wall=2, corner=3, gate=4, apple=2.2, head=3.0, body=1.3),
+         24: dict(wall=3, corner=4, gate=6, apple=3.0, head=4.3, body=1.8),
+         32: dict(wall=4, corner=6, gate=8, apple=3.8, head=5.6, body=2.3)}
 U = 256.0  # the design's own units: the 256-pixel icon
 NAME = 'worm-arcade'
 
@@ -44,7 +52,62 @@ def path(t):
     return x, y
 
 
+def small_icon(size):
+    """A small size drawn for itself: edges on whole pixels, one-pixel outlines, no fine detail."""
+    m = SMALL[size]
+    c = Canvas(size, size, 16)
+    x, y = c.x, c.y
+    n = float(size)
+    w = m['wall']
+
+    # The tile: an outline, the wall lit from the top, the dark lip and the floor inside it.
+    c.paint(c.rrect(0, 0, n, n, m['corner']), rgb('ink'))
+    c.paint(c.rrect(1, 1, n - 1, n - 1, m['corner'] - 1),
+            mix('stone_hi', 'stone_lo', np.clip((y - 1) / (n - 2), 0, 1)))
+    lip, inner = 1 + w, 2 + w
+    c.paint(c.rrect(lip, lip, n - lip, n - lip, 1.5), rgb('ink'))
+    shade = np.clip(((x - inner) + (y - inner)) / (2 * (n - 2 * inner)), 0, 1)
+    floor = mix('floor_hi', 'floor_lo', shade)
+    c.paint(c.rect(inner, inner, n - inner, n - inner), floor)
+    # The gate: the floor runs on through the top wall between two gold posts.
+    g0 = (size - m['gate']) // 2
+    c.paint(c.rect(g0, 1, g0 + m['gate'], inner), rgb('ink'))
+    c.paint(c.rect(g0, 1, g0 + 1, lip), rgb('gold'))
+    c.paint(c.rect(g0 + m['gate'] - 1, 1, g0 + m['gate'], lip), rgb('gold'))
+    c.paint(c.rect(g0 + 1, 1, g0 + m['gate'] - 1, inner), floor)
+
+    # The apple, up at the right: an outlined disc, a highlight, a stem.
+    ax, ay, ar = n * 0.73, n * 0.31, m['apple']
+    c.paint(c.rect(ax - 0.5, ay - ar - 2, ax + 0.5, ay - ar + 1), rgb('ink'))
+    c.paint(c.ellipse(ax, ay, ar + 1), rgb('ink'))
+    c.paint(c.ellipse(ax, ay, ar), mix('apple', 'apple_lo', np.clip((y - (ay - ar)) / (2 * ar), 0, 1)))
+    if size > 16:
+        c.paint(c.ellipse(ax - ar * 0.4, ay - ar * 0.4, ar * 0.3), rgb('apple_hi'))
+
+    # The worm: one thick line from its tail, low at the left, up to the head in the middle.
+    hx, hy, hr = n * 0.42, n * 0.55, m['head']
+    body = [(n * 0.22, n * 0.80), (n * 0.34, n * 0.82), (n * 0.43, n * 0.75), (hx, hy)]
+    c.paint(c.strokes([body], m['body'] + 1), rgb('ink'))
+    c.paint(c.ellipse(hx, hy, hr + 1), rgb('ink'))
+    c.paint(c.strokes([body], m['body']), mix('p1', 'p1_lo', np.clip((x - body[0][0]) / n * -1 + 0.3, 0, 1)))
+    c.paint(c.ellipse(hx, hy, hr), mix('p1_hi', 'p1', np.clip(((x - hx + hr) ** 2 + (y - hy + hr) ** 2) ** 0.5 / (2 * hr), 0, 1)))
+    # The eyes: dots at 16, whites with pupils above; a smile at 32.
+    ey, er = hy - hr * 0.25, max(1.0, hr * 0.26)
+    for ex in (hx - hr * 0.42, hx + hr * 0.42):
+        if size == 16:
+            c.paint(c.rect(round(ex) - 1, round(ey) - 1, round(ex), round(ey)), rgb('ink'))
+        else:
+            c.paint(c.ellipse(ex, ey, er), rgb('bone'))
+            c.paint(c.ellipse(ex + er * 0.3, ey - er * 0.25, er * 0.62), rgb('ink'))
+    if size >= 32:
+        c.paint(c.strokes([[(hx - hr * 0.4, hy + hr * 0.35), (hx, hy + hr * 0.55),
+                            (hx + hr * 0.4, hy + hr * 0.35)]], 0.55), rgb('ink'))
+    return shrink_rgba(c)
+
+
 def icon(size):
+    if size in SMALL:
+        return small_icon(size)
     s = max(4, 1024 // size)
     c = Canvas(size, size, s)
     k = size / U

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 # Writes every data file of the game: pictures, sounds, tunes, text pages and the font map.
 #
-#   /usr/bin/python3 tools/gen/make_data.py                 rewrites data/ and docs/ of this tree
+#   /usr/bin/python3 tools/gen/make_data.py                 rewrites data/ and dist/icons/ of this tree
 #   /usr/bin/python3 tools/gen/make_data.py --data DIR      writes the data files into DIR only
-#   add --docs DIR to choose where the README pictures go and --icons DIR for the desktop
-#   icons; --look DIR also writes a PNG of every picture and contact sheets there, for
-#   looking at them.
+#   add --icons DIR for the desktop icons; --look DIR also writes a PNG of every picture and
+#   sheets of screens put together from them there, for looking at them. The README's pictures
+#   in docs/ are taken from the real game by tools/screenshots.py.
 #
 # Needs Debian's python3-pil, python3-numpy and python3-mido. The output is the same,
 # byte for byte, on every run: all randomness is seeded and nothing depends on the clock.
@@ -53,13 +53,11 @@ def build_pictures():
 def main():
     ap = argparse.ArgumentParser(description='Writes the game\'s data files.')
     ap.add_argument('--data', default=os.path.join(ROOT, 'data'))
-    ap.add_argument('--docs', default=None)
     ap.add_argument('--icons', default=None)
     ap.add_argument('--look', default=None)
     args = ap.parse_args()
-    docs_dir, icons_dir = args.docs, args.icons
+    icons_dir = args.icons
     if os.path.abspath(args.data) == os.path.join(ROOT, 'data'):
-        docs_dir = docs_dir or os.path.join(ROOT, 'docs')
         icons_dir = icons_dir or os.path.join(ROOT, 'dist', 'icons')
 
     mapped = set(font.PUNCT)
@@ -82,15 +80,10 @@ def main():
     for name, fn in music.ALL.items():
         write(os.path.join(args.data, name), fn())
 
-    if docs_dir:
-        import docs
-        os.makedirs(docs_dir, exist_ok=True)
-        art.save_png(docs.game_shot(pics), os.path.join(docs_dir, 'screenshot.png'))
-        art.save_png(docs.menu_shot(pics), os.path.join(docs_dir, 'menu.png'))
-        art.save_png(docs.title_shot(pics), os.path.join(docs_dir, 'title.png'))
     import icons
     made = {n: icons.icon(n) for n in icons.SIZES}
-    write(os.path.join(args.data, 'graphics/icon.tga'), art.tga_rle(icons.strip(made)))
+    window = {n: made[n] for n in icons.WINDOW_SIZES}
+    write(os.path.join(args.data, 'graphics/icon.tga'), art.tga_rle(icons.strip(window)))
     if icons_dir or args.look:
         if icons_dir:
             os.makedirs(icons_dir, exist_ok=True)

@@ -1,0 +1,136 @@
+"""SIGTERM, SIGINT and SIGHUP sent to the real game on the title, the menu, in a game, in the name
+entry, on the help page, and on the menu after its window was destroyed from outside (as a window
+manager or `xdotool windowclose` may do): each ends worm by that signal (the status a shell shows
+as 128 + the signal), with no farewell, hiscores exactly as it was and nothing left beside it, the
+X screen as it was before the game, and no word from the library or Xlib. Prints how long each
+took from the signal to the end, as a table (not a test of speed: the wait allows 10 s)."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+from PIL import ImageChops
+
+from drive import Game, game_dir_from_args
+from menu_look import Looks, wait_menu
+from scores_look import PROMPT, escape_held, hiscores, table_bytes
+
+RED = (255, 0, 0)
+OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]  # any finished game takes a place
+
+game = game_dir_from_args()
+looks = Looks(game)
+
+
+def table_file(folder):
+    with open(os.path.join(folder, "hiscores"), "wb") as f:
+        f.write(table_bytes(OLD))
+
+
+def title(g):
+    g.wait_until(lambda p: p.getpixel((320, 240)) != (0, 0, 0), 20, "the title's zoom")
+
+
+def menu(g):
+    wait_menu(g, looks, 0)
+
+
+def playing(g):
+    wait_menu(g, looks, 0)
+    g.hold("Return")
+
+    def in_play(shot):
+        p = shot.load()
+        line = any(p[x, y] == RED for y in range(470, 480) for x in range(0, 200))
+        return line and looks.marker_entry(shot) is None
+    g.wait_until(in_play, 15, "a game with its frame-rate line")
+
+
+def typing(g):
+    wait_menu(g, looks, 0)
+    with escape_held(g):
+        g.wait_until(lambda p: looks.shows(p, *PROMPT), 20, "the name prompt")
+    g.type("ab")
+
+
+def help_page(g):
+    wait_menu(g, looks, 0)
+    for n in (1, 2):
+        g.hold("Down")
+        g.wait_until(lambda p: looks.marker_at(p, n), 5, "the marker on entry %d" % n)
+    g.hold("Return")
+    with open(os.path.join(g.dir, "help.txt"), "rb") as f:
+        first = f.readline()[:99].decode()
+    g.wait_until(lambda p: looks.shows(p, first, 23, 58), 10, "the help page")
+
+
+def window_destroyed(g):
+    wait_menu(g, looks, 0)
+    found = subprocess.run(["xdotool", "search", "--class", "worm-arcade"], env=g.env(),
+                           capture_output=True, text=True).stdout.split()
+    if not found:
+        raise AssertionError("no window of class worm-arcade to destroy")
+    for w in found:
+        subprocess.run(["xdotool", "windowclose", w], env=g.env(), capture_output=True)
+    time.sleep(1)  # the game draws on into the window that is gone
+    if not g.running():
+        raise AssertionError("worm ended (status %s) when its window was destroyed; it said: %s"
+                             % (g.proc.returncode, g.output()))
+
+
+PLACES = [("the title", title), ("the menu", menu), ("a game", playing),
+          ("the name entry", typing), ("the help page", help_page),
+          ("the menu, its window destroyed", window_destroyed)]
+SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
+
+
+def run(case):
+    (what, reach), sig = case
+    try:
+        with Game(game, start=False, setup=table_file) as g:
+            bare = g.shot()
+            files = sorted(os.listdir(g.dir))
+            g.start()
+            reach(g)
+            sent = time.time()
+            g.proc.send_signal(sig)
+            status = g.finish(10)
+            took = time.time() - sent
+            wrong = []
+            if status != -sig:
+                wrong.append("status %s, not death by %s" % (status, sig.name))
+            if hiscores(g) != table_bytes(OLD):
+                wrong.append("hiscores changed")
+            if sorted(os.listdir(g.dir)) != files:
+                wrong.append("files left: %s" % sorted(set(os.listdir(g.dir)) - set(files)))
+            if ImageChops.difference(g.shot(), bare).getbbox() is not None:
+                g.failed = True
+                g.save("after.png")
+                wrong.append("the screen is not as before the game (kept in %s)" % g.folder)
+            said = [l for l in g.output().splitlines()
+                    if l.startswith("worm:") or "Allegro" in l or "X Error" in l]
+            if said:
+                wrong.append("said %s" % said)
+            return case, took, wrong
+    except (AssertionError, subprocess.SubprocessError) as e:
+        return case, None, [str(e)]
+
+
+cases = [(place, sig) for place in PLACES for sig in SIGNALS]
+with ThreadPoolExecutor(max_workers=4) as pool:
+    results = list(pool.map(run, cases))
+
+took = {}
+failed = []
+for ((what, _), sig), seconds, wrong in results:
+    took[what, sig] = "FAILED" if wrong else "%.2f s" % seconds
+    failed += ["%s, %s: %s" % (what, sig.name, w) for w in wrong]
+print("| where | %s |\n|---|---|---|---|" % " | ".join(s.name for s in SIGNALS))
+for what, _ in PLACES:
+    print("| %s | %s |" % (what, " | ".join(took[what, s] for s in SIGNALS)))
+if failed:
+    print("\n".join(failed), file=sys.stderr)
+    raise AssertionError("%d signal cases went wrong" % len(failed))

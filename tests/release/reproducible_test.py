@@ -1,0 +1,117 @@
+"""The package is the same, byte for byte, when it is built twice from one tree in two folders of
+different names, with no SOURCE_DATE_EPOCH set: each folder a checkout of the tree's files (its
+last commit at a time of the test's choosing) built by ./package.sh. Every file in the package
+carries the time of that commit. A copy of the tree with no checkout around it is dated by its
+CHANGELOG heading instead. Prints the two packages' checksums.
+Usage: reproducible_test.py SOURCE_DIR"""
+
+import datetime
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+
+source = os.path.abspath(sys.argv[1])
+COMMITTED = 1700000000  # 2023-11-14 22:13:20 UTC, unlike any date of the tree itself
+env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+failures = []
+
+
+def expect(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def copy_tree(to):
+    """The tree's tracked files as they stand now, uncommitted changes included."""
+    listed = subprocess.run(["git", "-C", source, "ls-files", "-z"], capture_output=True,
+                            check=True).stdout.decode().split("\0")
+    for rel in filter(None, listed):
+        src = os.path.join(source, rel)
+        if not os.path.lexists(src):
+            continue
+        os.makedirs(os.path.dirname(os.path.join(to, rel)), exist_ok=True)
+        shutil.copy2(src, os.path.join(to, rel), follow_symlinks=False)
+
+
+def checkout(to):
+    copy_tree(to)
+    stamp = "@%d +0000" % COMMITTED
+    git_env = dict(env, GIT_AUTHOR_DATE=stamp, GIT_COMMITTER_DATE=stamp,
+                   GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@t.invalid",
+                   GIT_COMMITTER_NAME="t", GIT_COMMITTER_EMAIL="t@t.invalid")
+    for args in (["init", "-q"], ["add", "-A"], ["commit", "-q", "-m", "tree"]):
+        subprocess.run(["git", "-C", to, *args], env=git_env, check=True)
+
+
+def package(tree):
+    done = subprocess.run(["./package.sh"], cwd=tree, env=env, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise AssertionError("package.sh in %s: %s%s" % (tree, done.stdout, done.stderr))
+    return done.stdout.splitlines()[-1]
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def member_times(deb):
+    """The times of every member of the package's data archive."""
+    tar = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], capture_output=True,
+                         check=True).stdout
+    with tempfile.TemporaryFile() as f:
+        f.write(tar)
+        f.seek(0)
+        with tarfile.open(fileobj=f) as t:
+            return {m.mtime for m in t.getmembers()}
+
+
+top = tempfile.mkdtemp(prefix="worm-repro-")
+try:
+    # (No space in the names: dpkg-buildflags' -ffile-prefix-map cannot carry one.)
+    trees = [os.path.join(top, "a"), os.path.join(top, "a-much-longer-folder-name", "worm")]
+    debs = []
+    for tree in trees:
+        checkout(tree)
+        debs.append(package(tree))
+    sums = [digest(d) for d in debs]
+    for tree, deb, s in zip(trees, debs, sums):
+        print("%s  %s (built in %s)" % (s, os.path.basename(deb), os.path.relpath(tree, top)))
+    expect(sums[0] == sums[1], "the two builds differ")
+    times = member_times(debs[0])
+    expect(times == {COMMITTED}, "the files are dated %s, not by the commit (%d)"
+           % (sorted(times), COMMITTED))
+
+    # Without a checkout, the date of this version's heading in the CHANGELOG, at midnight UTC.
+    bare = os.path.join(top, "bare")
+    copy_tree(bare)
+    with open(os.path.join(bare, "CMakeLists.txt")) as f:
+        version = re.search(r"project\(worm VERSION ([0-9.]+)", f.read()).group(1)
+    with open(os.path.join(bare, "CHANGELOG")) as f:
+        day = re.search(r"^## %s \((\d+-\d+-\d+)\)$" % re.escape(version), f.read(), re.M).group(1)
+    want = int(datetime.datetime.strptime(day, "%Y-%m-%d").replace(
+        tzinfo=datetime.timezone.utc).timestamp())
+    script = os.path.join(top, "date.cmake")
+    with open(script, "w") as f:
+        f.write('include("%s/release/source_date.cmake")\nmessage("$ENV{SOURCE_DATE_EPOCH}")\n'
+                % bare)
+    said = subprocess.run(["cmake", "-DWORM_SOURCE_DIR=" + bare, "-DWORM_VERSION=" + version,
+                           "-P", script], env=env, capture_output=True, text=True)
+    expect(said.stderr.strip() == str(want), "a tree without a checkout is dated %r, not %d (%s)"
+           % (said.stderr.strip(), want, day))
+    # A SOURCE_DATE_EPOCH of the builder's own wins over both.
+    said = subprocess.run(["cmake", "-DWORM_SOURCE_DIR=" + trees[0], "-DWORM_VERSION=" + version,
+                           "-P", script], env=dict(env, SOURCE_DATE_EPOCH="1234"),
+                          capture_output=True, text=True)
+    expect(said.stderr.strip() == "1234", "SOURCE_DATE_EPOCH=1234 gave %r" % said.stderr.strip())
+finally:
+    shutil.rmtree(top, ignore_errors=True)
+
+if failures:
+    sys.exit("\n".join(failures))
+print("the package: the same bytes from two folders, its files dated by the last commit")
