@@ -270,20 +270,23 @@ pixel_order pixel_order_now(int depth)
 void reorder_pixels(BITMAP *b, pixel_order from)
 {
   const int depth = bitmap_color_depth(b);
-  const pixel_order to = pixel_order_now(depth);
   if (depth != 24 && depth != 32)
     return;
+  const pixel_order to = pixel_order_now(depth);
   if (from.r == to.r && from.g == to.g && from.b == to.b)
     return;
-  for (int y = 0; y < b->h; y++)
-    for (int x = 0; x < b->w; x++) {
-      const int c = depth == 24 ? _getpixel24(b, x, y) : _getpixel32(b, x, y);
-      const int r = (c >> from.r) & 0xff, g = (c >> from.g) & 0xff, bl = (c >> from.b) & 0xff;
-      const int d = (c & ~(0xff << from.r | 0xff << from.g | 0xff << from.b)) | r << to.r |
-                    g << to.g | bl << to.b;
-      if (depth == 24)
-        _putpixel24(b, x, y, d);
-      else
-        _putpixel32(b, x, y, d);
+  // Each colour is a whole byte of the pixel (little-endian): move the bytes.
+  const int bytes = depth / 8;
+  int at[4] = {0, 1, 2, 3}; // the byte of a pixel now that comes from byte at[k] of before
+  at[to.r / 8] = from.r / 8;
+  at[to.g / 8] = from.g / 8;
+  at[to.b / 8] = from.b / 8;
+  for (int y = 0; y < b->h; y++) {
+    unsigned char *p = b->line[y];
+    for (int x = 0; x < b->w; x++, p += bytes) {
+      unsigned char was[4] = {p[0], p[1], p[2], bytes == 4 ? p[3] : static_cast<unsigned char>(0)};
+      for (int k = 0; k < bytes; k++)
+        p[k] = was[at[k]];
     }
+  }
 }

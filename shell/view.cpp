@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-view_settings read_view(const char *screen, const char *scale, std::vector<std::string> &complaints)
+view_settings read_view(const char *screen, const char *scale,
+                        std::vector<std::string> &complaints)
 {
   view_settings v;
   if (screen && *screen) {

@@ -15,7 +15,8 @@ struct view_settings {
 
 // The settings from the values of `screen` and `scale` under [worm] (null where a line is
 // missing). A value the game does not know keeps the default and adds one line to complaints.
-view_settings read_view(const char *screen, const char *scale, std::vector<std::string> &complaints);
+view_settings read_view(const char *screen, const char *scale,
+                        std::vector<std::string> &complaints);
 
 // A monitor, or any rectangle of the X screen.
 struct box {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -75,6 +76,7 @@ int give_up(const char *what, const char *why)
 struct early_load {
   data_report report;
   BITMAP *board = nullptr;
+  BITMAP *font = nullptr;
   MIDI *tune = nullptr;
   window_icon icon;
   std::string icon_why;
@@ -87,6 +89,7 @@ early_load load_early()
   if (!e.report.refusal.empty())
     return e;
   e.board = load_pcx("graphics/board.pcx", nullptr);
+  e.font = load_pcx("graphics/font.pcx", nullptr);
   e.tune = load_midi("sound/bgm.mid");
   e.icon = load_icon("graphics/icon.tga", e.icon_why);
   return e;
@@ -171,6 +174,7 @@ int main()
   // typed; the close button and the signals end it properly.
   three_finger_flag = FALSE;
   board = early.board;
+  fnt = early.font;
   komp = early.tune;
   if (!data_loads(early.report))
     return 1;
@@ -200,16 +204,19 @@ int main()
   // From here on every screen draws on the canvas, and the presenter puts it on the window.
   if (!start_presenting(screen, screen_w, screen_h, {view.n, view.x, view.y}, push_to_display))
     return give_up("not enough memory for the picture", "");
-  // The background in the pixel format of the screen, now that it is known: the same colours in
-  // another order, or, on a screen of another depth, loaded again.
-  if (bitmap_color_depth(board) == get_color_depth()) {
-    reorder_pixels(board, loaded_as);
-  } else {
-    BITMAP *sized = board;
-    board = load_pcx("graphics/board.pcx", nullptr);
-    destroy_bitmap(sized);
+  // The background and the font in the pixel format of the screen, now that it is known: the
+  // same colours in another order, or, on a screen of another depth, loaded again.
+  const std::pair<BITMAP **, const char *> early_pictures[] = {{&board, "graphics/board.pcx"},
+                                                                {&fnt, "graphics/font.pcx"}};
+  for (auto [picture, name] : early_pictures) {
+    if (*picture && bitmap_color_depth(*picture) == get_color_depth()) {
+      reorder_pixels(*picture, loaded_as);
+    } else {
+      if (*picture)
+        destroy_bitmap(*picture);
+      *picture = load_pcx(name, nullptr);
+    }
   }
-  fnt = load_pcx("graphics/font.pcx", nullptr);
   if (!board)
     return give_up("graphics/board.pcx is damaged; ", "reinstall the game directory");
   if (!fnt)
