@@ -277,4 +277,37 @@ TEST(DataCheck, OnlyRegularFilesOfASaneSizeAreOpened)
   }
 }
 
+// Setting the graphics mode may move red, green and blue within a pixel; a picture loaded before
+// is put in the new order instead of being read again, and must come out as the read would.
+TEST(PixelOrder, ReorderedIsTheSameAsLoadedAgain)
+{
+  fresh_world();
+  const std::string board = game_dir() + "/graphics/board.pcx";
+  const int depths[] = {24, 32};
+  for (int depth : depths) {
+    set_color_depth(depth);
+    const pixel_order was = pixel_order_now(depth);
+    BITMAP *before = load_pcx(board.c_str(), nullptr);
+    ASSERT_NE(before, nullptr);
+    // As the X driver lays out its screen: red high, blue low.
+    int &r = depth == 24 ? _rgb_r_shift_24 : _rgb_r_shift_32;
+    int &b = depth == 24 ? _rgb_b_shift_24 : _rgb_b_shift_32;
+    const int r0 = r, b0 = b;
+    r = 16, b = 0;
+    reorder_pixels(before, was);
+    BITMAP *again = load_pcx(board.c_str(), nullptr);
+    ASSERT_NE(again, nullptr);
+    int differ = 0;
+    for (int y = 0; y < again->h; y++)
+      for (int x = 0; x < again->w; x++)
+        differ += getpixel(before, x, y) != getpixel(again, x, y);
+    EXPECT_EQ(differ, 0) << depth << " bits";
+    EXPECT_NE(was.r, r) << "the test must change the order";
+    destroy_bitmap(before);
+    destroy_bitmap(again);
+    r = r0, b = b0;
+  }
+  set_color_depth(32);
+}
+
 } // namespace
