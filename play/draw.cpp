@@ -6,6 +6,7 @@
 // then draws only those that something has drawn over, and the screen comes out as if it had
 // drawn them all.
 #include "play/game.h"
+#include "shell/present.h"
 #include "shell/worm.h"
 
 #include <algorithm>
@@ -50,12 +51,17 @@ void cover_items(state &s, area a, int above)
       c.shown[m] = false;
 }
 
-// Counts one copy or sprite onto the screen, over the part on of it that lands.
+// Counts one copy or sprite onto the screen, over the part on of it that lands, and marks it
+// for the presenter.
 void count(state &s, area on)
 {
   s.paint.blits += 1;
   s.paint.pixels += long(on.w) * on.h;
+  changed(on.x, on.y, on.w, on.h);
 }
+
+// Marks text drawn on the screen for the presenter.
+void lettered(area a) { changed(a.x, a.y, a.w, a.h); }
 
 } // namespace
 
@@ -136,6 +142,7 @@ void draw_rate(state &s, int i)
     char text[sizeof c.line];
     int n = std::snprintf(text, sizeof text, "%d fps, %d length", shown, s.worm[i].len);
     cover_items(s, meet({0, y, text_length(font, text), text_height(font)}, screen_area()), -1);
+    lettered({0, y, text_length(font, text), text_height(font)});
     c.glyphs += n;
     c.pixels += long(text_length(font, text)) * text_height(font);
     c.cells = 0;
@@ -167,6 +174,7 @@ void draw_rate(state &s, int i)
     textout_ex(screen, font, run, from * cell, y, s.red, 0);
     cover_items(s, meet({from * cell, y, text_length(font, run), text_height(font)}, screen_area()),
                 -1);
+    lettered({from * cell, y, text_length(font, run), text_height(font)});
     c.glyphs += to - from;
     c.pixels += long(text_length(font, run)) * text_height(font);
     from = to;

@@ -1,5 +1,6 @@
 // A whole game: setup, the paced loop, the end picture and the verdict.
 #include "play/game.h"
+#include "shell/present.h"
 #include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
@@ -95,6 +96,7 @@ void setup_game(state &s, int players, int speed, bool timed)
 
   s.ended = 0;
   s.scored = false;
+  present_all();
 }
 
 void draw_plate(state &s, int i)
@@ -107,6 +109,7 @@ void draw_plate(state &s, int i)
   }
   std::string text = number(s.worm[i].score);
   writer(text.c_str(), screen, x + 5, 30);
+  changed(x + 5, 0, 20 * int(text.size() - 1) + 29, 30);
   if (fnt) {
     // Each glyph is a 29 x 30 cell that reaches from the top row down to the text's baseline.
     int n = int(text.size());
@@ -169,6 +172,7 @@ int finish_game(state &s)
       writer("player 2 wins", screen, w / 2 - 130, h / 2 - 15);
     else
       writer("stalemate", screen, w / 2 - 90, h / 2 - 15);
+    present_all();
     drain_keys();
     next_key();
   }
@@ -190,6 +194,7 @@ int playgame(int players, int speed)
       return s->worm[0].score;
     }
     game_tick(*s);
+    present();
   }
   return finish_game(*s);
 }

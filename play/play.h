@@ -17,6 +17,9 @@ void wait_tick();
 // Installs proc as a timer callback every ms milliseconds, its first call one full period after
 // this returns (which takes up to one idle sleep of the library's timer thread).
 void start_ticks(void (*proc)(), int ms);
+// Gets the library's timer thread out of its idle sleep and keeps it awake until the next
+// start_ticks(), which then has nothing to wait for: called at start-up, while the data loads.
+void wake_timers();
 
 // A point of a worm's trail, in field coordinates.
 struct point {

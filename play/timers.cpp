@@ -43,6 +43,8 @@ void wait_tick()
   block = 0;
 }
 
+void wake_timers() { install_int(probe, 1); }
+
 void start_ticks(void (*proc)(), int ms)
 {
   // The library's timer thread counts a new timer's first period from its own last wake-up,

@@ -1,4 +1,5 @@
 #include "scores/scores.h"
+#include "shell/present.h"
 #include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
@@ -40,5 +41,6 @@ void show_hs(std::int8_t row)
   for (int i = 0; i < hsrows; i++)
     writer(rowline(i, t.table.row[i]).c_str(), screen, cx - 215, 105 + 30 * i);
   writer("<<< press any key >>>", screen, cx - 200, 415);
+  present_all();
   next_key();
 }

@@ -168,3 +168,43 @@ data_report check_data()
   }
   return r;
 }
+
+std::vector<unsigned long> load_icon(const char *name, std::string &why)
+{
+  static const int sizes[] = {32, 48, 64, 128, 256};
+  int wide = 0;
+  for (int n : sizes)
+    wide += n;
+  std::vector<unsigned long> icon;
+  // Loaded at 32 bits, the only depth that keeps the alpha.
+  const int depth = get_color_depth();
+  set_color_depth(32);
+  BITMAP *b = load_tga(name, nullptr);
+  set_color_depth(depth);
+  if (!b) {
+    why = "is missing or damaged";
+    return icon;
+  }
+  if (b->w != wide || b->h != sizes[4]) {
+    why = "is " + std::to_string(b->w) + " x " + std::to_string(b->h) + ", not " +
+          std::to_string(wide) + " x " + std::to_string(sizes[4]);
+    destroy_bitmap(b);
+    return icon;
+  }
+  int left = 0;
+  for (int n : sizes) {
+    icon.push_back(static_cast<unsigned long>(n));
+    icon.push_back(static_cast<unsigned long>(n));
+    for (int y = 0; y < n; y++)
+      for (int x = left; x < left + n; x++) {
+        const int c = getpixel(b, x, y);
+        icon.push_back(static_cast<unsigned long>(geta32(c)) << 24 |
+                       static_cast<unsigned long>(getr32(c)) << 16 |
+                       static_cast<unsigned long>(getg32(c)) << 8 |
+                       static_cast<unsigned long>(getb32(c)));
+      }
+    left += n;
+  }
+  destroy_bitmap(b);
+  return icon;
+}

@@ -49,3 +49,9 @@ struct data_report {
   std::vector<std::string> warnings;
 };
 data_report check_data();
+
+// The window's icon: graphics/icon.tga holds every size side by side from the smallest, top
+// aligned. Returned in the layout of the desktop's icon property: for each size its width, its
+// height, then its pixels as 0xAARRGGBB row by row. Empty, with why set, when the file is
+// missing, damaged or not laid out so.
+std::vector<unsigned long> load_icon(const char *name, std::string &why);

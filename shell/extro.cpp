@@ -2,6 +2,7 @@
 // while a looped whistle falls in pitch.
 #include "shell/extro.h"
 
+#include "shell/present.h"
 #include "shell/shell.h"
 #include "shell/sound.h"
 #include "shell/waits.h"
@@ -53,8 +54,10 @@ void farewell(void (*page)())
     } else {
       shrink_frame(screen, board, f);
     }
+    present_all();
   }
   clear_bitmap(screen);
+  present_all();
 
   if (whistle)
     destroy_sample(whistle);

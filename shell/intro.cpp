@@ -4,6 +4,7 @@
 
 #include "play/play.h"
 #include "shell/data.h"
+#include "shell/present.h"
 #include "shell/shell.h"
 #include "shell/waits.h"
 #include "shell/worm.h"
@@ -106,9 +107,11 @@ void title(const title_clock &clock)
       if (closing())
         break;
       stretch_blit(work, screen, a.x, a.y, a.w, a.h, 0, 0, w, h);
+      present_all();
     }
     if (!closing()) {
       blit(work, screen, 0, 0, 0, 0, w, h);
+      present_all();
       // A key pressed during the zoom is still waiting and ends the title at once.
       next_key();
     }
@@ -123,10 +126,12 @@ void title(const title_clock &clock)
         if (closing())
           break;
         blit(work, screen, x, 0, 0, 0, w, h);
+        present_all();
       }
     }
   }
   blit(board, screen, 0, 0, 0, 0, w, h);
+  present_all();
 
   if (tile)
     destroy_bitmap(tile);

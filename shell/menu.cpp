@@ -1,11 +1,13 @@
 // The main menu: eight entries, a marker on the current one, and the three settings beside theirs.
 #include "shell/data.h"
+#include "shell/present.h"
 #include "shell/shell.h"
 #include "shell/sound.h"
 #include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -43,6 +45,8 @@ void redraw_value(const field &f, int value)
 {
   blit(board, screen, field_x(), f.y - 30, field_x(), f.y - 30, f.width, 30);
   draw_value(f, value);
+  // The digits may reach past the patch.
+  changed(field_x(), f.y - 30, std::max(f.width, 29 + 20 * (value > 9 ? 1 : 0)), 30);
 }
 
 // The marker and the piece of screen it covers.
@@ -57,8 +61,13 @@ struct marker {
   {
     blit(screen, under, x(), y(n), 0, 0, pic->w, pic->h);
     masked_blit(pic, screen, 0, 0, x(), y(n), pic->w, pic->h);
+    changed(x(), y(n), pic->w, pic->h);
   }
-  void take(int n) { blit(under, screen, 0, 0, x(), y(n), pic->w, pic->h); }
+  void take(int n)
+  {
+    blit(under, screen, 0, 0, x(), y(n), pic->w, pic->h);
+    changed(x(), y(n), pic->w, pic->h);
+  }
 };
 
 // Stands in for a marker picture that would not load: a thin frame around the entry, so the
@@ -117,6 +126,7 @@ void mmenu(int *choice, int *speed)
   draw_value(music_field, music);
   draw_value(volume_field, volume / 25);
   m.put(n);
+  present_all();
 
   while (keypressed())
     readkey();
@@ -176,6 +186,7 @@ void mmenu(int *choice, int *speed)
     }
 
     m.put(n);
+    present();
   }
 
   if (click)

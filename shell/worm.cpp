@@ -2,9 +2,12 @@
 #include "play/play.h"
 #include "scores/scores.h"
 #include "shell/data.h"
+#include "shell/present.h"
 #include "shell/shell.h"
 #include "shell/waits.h"
+#include "shell/view.h"
 #include "shell/worm.h"
+#include "shell/xscreen.h"
 #include "text/text.h"
 
 #include <cstdio>
@@ -76,13 +79,41 @@ bool data_loads()
   return true;
 }
 
-// 24 bits first, 32 if the system offers only that.
+// 24 bits first, 32 if the system offers only that. Always the library's window: full screen
+// is a window the size of the monitor, so the monitor's own mode is never touched.
 bool screen_mode(int w, int h)
 {
-  if (set_gfx_mode(GFX_AUTODETECT, w, h, 0, 0) == 0)
+  if (set_gfx_mode(GFX_XWINDOWS, w, h, 0, 0) == 0)
     return true;
   set_color_depth(32);
-  return set_gfx_mode(GFX_AUTODETECT, w, h, 0, 0) == 0;
+  return set_gfx_mode(GFX_XWINDOWS, w, h, 0, 0) == 0;
+}
+
+// Where the picture goes on the player's screen, from the settings under [worm] in allegro.cfg
+// and the monitor under the pointer; says on stderr what it could not do as asked.
+layout place_picture(bool &full)
+{
+  std::vector<std::string> complaints;
+  const view_settings v = read_view(get_config_string("worm", "screen", nullptr),
+                                    get_config_string("worm", "scale", nullptr), complaints);
+  const layout l = lay_out(v, pointer_monitor(), screen_w, screen_h);
+  if (!l.complaint.empty())
+    complaints.push_back(l.complaint);
+  for (const std::string &c : complaints)
+    std::fprintf(stderr, "worm: %s\n", c.c_str());
+  full = !v.window;
+  return l;
+}
+
+// The game's own name, class and icon on its window, before the window appears.
+void dress(const layout &l, bool full)
+{
+  std::string why;
+  const window_icon icon = load_icon("graphics/icon.tga", why);
+  if (icon.empty())
+    std::fprintf(stderr, "worm: graphics/icon.tga %s; the window gets a plain icon\n",
+                 why.c_str());
+  dress_window("Worm", "worm-arcade", icon, l.window, full);
 }
 
 } // namespace
@@ -99,6 +130,8 @@ int main()
   }
   install_keyboard();
   install_timer();
+  // The title's first tick then comes on time without waiting for the thread to wake.
+  wake_timers();
   set_color_depth(24);
   read_mark();
   if (!data_loads())
@@ -116,12 +149,20 @@ int main()
     return give_up(what, "reinstall the game directory");
   }
   komp = load_midi("sound/bgm.mid");
-  if (!screen_mode(board->w, board->h)) {
+  bool full = true;
+  const layout view = place_picture(full);
+  dress(view, full);
+  if (!screen_mode(view.window.w, view.window.h)) {
     char what[80];
     std::snprintf(what, sizeof what, "no %d x %d mode at 24 or 32 bits could be set: ", board->w,
                   board->h);
     return give_up(what, allegro_error[0] ? allegro_error : "the display refused");
   }
+  if (full)
+    ask_full_screen();
+  // From here on every screen draws on the canvas, and the presenter puts it on the window.
+  if (!start_presenting(screen, screen_w, screen_h, {view.n, view.x, view.y}, push_to_display))
+    return give_up("not enough memory for the picture", "");
   // Load the background again now that the pixel format of the screen is known.
   BITMAP *sized = board;
   board = load_pcx("graphics/board.pcx", nullptr);
@@ -168,6 +209,7 @@ int main()
   arm_waits(false);
   // Freed here and not left to the exit: the library shuts down before any later clean-up runs.
   release_shared();
+  stop_presenting();
   return 0;
 }
 END_OF_MAIN()

@@ -1,3 +1,4 @@
+#include "shell/present.h"
 #include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
@@ -21,6 +22,7 @@ void getter(const char *prompt, int length, char *buf, int size)
     blit(board, screen, 0, 0, 0, 0, w, h);
   discard_keys();
   writer(prompt, screen, w / 2 - 10 * length, h / 2 - 30);
+  present_all();
 
   for (;;) {
     int k = next_key();
@@ -42,6 +44,9 @@ void getter(const char *prompt, int length, char *buf, int size)
     if (board)
       blit(board, screen, 0, h / 2 - 30, 0, h / 2 - 30, w, 30);
     writer(buf, screen, w / 2 - offset, h / 2);
+    // The name's row, as wide as the screen: the text may run past either edge.
+    changed(0, h / 2 - 30, w, 30);
+    present();
   }
   buf[count] = '\n';
   buf[count + 1] = 0;

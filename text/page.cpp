@@ -1,3 +1,4 @@
+#include "shell/present.h"
 #include "shell/waits.h"
 #include "shell/worm.h"
 #include "text/text.h"
@@ -30,6 +31,7 @@ void display(const char *path)
       writer(line, screen, 23, y);
     }
   }
+  present_all();
   next_key();
   if (f)
     std::fclose(f);

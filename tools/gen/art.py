@@ -1,5 +1,7 @@
 # Drawing helpers shared by every picture: the palette, a supersampled canvas whose outer
 # edge is cut hard against the mask colour, and PCX/PNG output.
+import struct
+
 import numpy as np
 from PIL import Image, ImageDraw
 
@@ -152,6 +154,32 @@ def fine_grid(w, h):
 
 def save_pcx(arr, path):
     Image.fromarray(np.ascontiguousarray(arr, dtype=np.uint8), 'RGB').save(path, format='PCX')
+
+
+def tga_rle(arr):
+    """An RGBA picture as a run-length coded 32-bit TGA, top row first, no run across a row."""
+    h, w = arr.shape[:2]
+    out = bytearray(struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, w, h, 32, 0x28))
+    bgra = np.ascontiguousarray(arr[..., [2, 1, 0, 3]], dtype=np.uint8)
+    for row in bgra:
+        px = [bytes(p) for p in row]
+        i = 0
+        while i < w:
+            j = i + 1
+            while j < w and j - i < 128 and px[j] == px[i]:
+                j += 1
+            if j - i > 1:
+                out.append(0x80 | (j - i - 1))
+                out += px[i]
+            else:
+                # Raw pixels up to the next pair of equal ones.
+                j = i + 1
+                while j < w and j - i < 128 and not (j + 1 < w and px[j] == px[j + 1]):
+                    j += 1
+                out.append(j - i - 1)
+                out += b''.join(px[i:j])
+            i = j
+    return bytes(out)
 
 
 def save_png(arr, path):

@@ -93,6 +93,18 @@ def icon(size):
     return shrink_rgba(c)
 
 
+def strip(made):
+    """Every size side by side from the smallest, top-aligned on a clear ground: the icon the
+    game gives its window, in one picture."""
+    sizes = sorted(made)
+    out = np.zeros((max(sizes), sum(sizes), 4), dtype=np.uint8)
+    x = 0
+    for n in sizes:
+        out[:n, x:x + n] = made[n]
+        x += n
+    return out
+
+
 def contact_sheet(icons):
     """Every size at its own scale on a light and on a dark ground, for looking at them."""
     pad = 12

@@ -88,9 +88,10 @@ def main():
         art.save_png(docs.game_shot(pics), os.path.join(docs_dir, 'screenshot.png'))
         art.save_png(docs.menu_shot(pics), os.path.join(docs_dir, 'menu.png'))
         art.save_png(docs.title_shot(pics), os.path.join(docs_dir, 'title.png'))
+    import icons
+    made = {n: icons.icon(n) for n in icons.SIZES}
+    write(os.path.join(args.data, 'graphics/icon.tga'), art.tga_rle(icons.strip(made)))
     if icons_dir or args.look:
-        import icons
-        made = {n: icons.icon(n) for n in icons.SIZES}
         if icons_dir:
             os.makedirs(icons_dir, exist_ok=True)
             for n, arr in made.items():

@@ -1,0 +1,62 @@
+#include "shell/view.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+view_settings read_view(const char *screen, const char *scale, std::vector<std::string> &complaints)
+{
+  view_settings v;
+  if (screen && *screen) {
+    if (std::strcmp(screen, "window") == 0)
+      v.window = true;
+    else if (std::strcmp(screen, "full") != 0)
+      complaints.push_back(std::string("screen = ") + screen +
+                           " in allegro.cfg is neither full nor window; playing full screen");
+  }
+  if (scale && *scale && std::strcmp(scale, "auto") != 0) {
+    const bool digit = std::strlen(scale) == 1 && scale[0] >= '1' && scale[0] <= '0' + most_scale;
+    if (digit)
+      v.scale = scale[0] - '0';
+    else
+      complaints.push_back(std::string("scale = ") + scale +
+                           " in allegro.cfg is neither auto nor a whole number from 1 to 8; "
+                           "using auto");
+  }
+  return v;
+}
+
+layout lay_out(const view_settings &v, const box &monitor, int pic_w, int pic_h)
+{
+  // The room the picture may take: the whole monitor, or 90 % of it for a window.
+  const int room_w = v.window ? monitor.w * 9 / 10 : monitor.w;
+  const int room_h = v.window ? monitor.h * 9 / 10 : monitor.h;
+  int fits = std::min(room_w / pic_w, room_h / pic_h);
+  fits = std::clamp(fits, 1, most_scale);
+
+  layout l;
+  l.n = fits;
+  if (v.scale > fits) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "scale %d does not fit %s on this %d x %d monitor; playing at %dx", v.scale,
+                  v.window ? "a window" : "the screen", monitor.w, monitor.h, fits);
+    l.complaint = line;
+  } else if (v.scale > 0) {
+    l.n = v.scale;
+  }
+
+  const int w = pic_w * l.n, h = pic_h * l.n;
+  if (v.window) {
+    l.window = {monitor.x + (monitor.w - w) / 2, monitor.y + (monitor.h - h) / 2, w, h};
+    // A monitor smaller than the window: its top left corner stays on the monitor.
+    l.window.x = std::max(l.window.x, monitor.x);
+    l.window.y = std::max(l.window.y, monitor.y);
+    return l;
+  }
+  // Never smaller than the picture, even on a monitor that is.
+  l.window = {monitor.x, monitor.y, std::max(monitor.w, w), std::max(monitor.h, h)};
+  l.x = (l.window.w - w) / 2;
+  l.y = (l.window.h - h) / 2;
+  return l;
+}

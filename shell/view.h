@@ -1,0 +1,37 @@
+// How the picture goes on the player's screen: the two settings from allegro.cfg, and the
+// window and scale they give on a monitor. Plain values only, so every case can be tried
+// without a display.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr int most_scale = 8;
+
+struct view_settings {
+  bool window = false; // screen = window; else full screen
+  int scale = 0;       // 1 to most_scale, or 0 for auto
+};
+
+// The settings from the values of `screen` and `scale` under [worm] (null where a line is
+// missing). A value the game does not know keeps the default and adds one line to complaints.
+view_settings read_view(const char *screen, const char *scale, std::vector<std::string> &complaints);
+
+// A monitor, or any rectangle of the X screen.
+struct box {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The window and the picture in it.
+struct layout {
+  box window; // on the X screen
+  int n = 1;  // the scale
+  int x = 0, y = 0; // the picture's top left corner in the window
+  std::string complaint; // one line when the chosen scale did not fit, else empty
+};
+
+// Full screen: a window the size of the monitor at its place, the largest scale whose picture
+// fits the monitor. A window: just the picture, the largest scale whose picture fits in 90 %
+// of the monitor's width and height, centred on the monitor. At least 1 either way; a chosen
+// scale that does not fit gives way to the largest that does.
+layout lay_out(const view_settings &v, const box &monitor, int pic_w, int pic_h);

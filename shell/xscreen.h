@@ -1,0 +1,27 @@
+// The game's window on the X display, beyond what the library does itself: which monitor it
+// goes on, its name, class and icon, the full-screen request, and sending each frame at once.
+// Everything here needs the library started on X (after allegro_init); without X it does
+// nothing and the monitor is 640 x 480.
+#pragma once
+
+#include "shell/view.h"
+
+#include <vector>
+
+// The monitor the pointer is on (RandR's monitors), else the whole X screen.
+box pointer_monitor();
+
+// An icon for the window manager: for each size, its width, height, then its pixels as
+// 0xAARRGGBB, row by row (the layout of _NET_WM_ICON).
+using window_icon = std::vector<unsigned long>;
+
+// Names the window and gives it its icon, and places it; with full, asks the window manager to
+// show it full screen. Called before the graphics mode maps the window.
+void dress_window(const char *title, const char *wm_class, const window_icon &icon, const box &at,
+                  bool full);
+// After the graphics mode has mapped the window: asks a window manager again for full screen,
+// in the way the desktop standard asks of a mapped window.
+void ask_full_screen();
+
+// Sends everything drawn so far to the display and waits until it has taken it.
+void push_to_display();
