@@ -415,6 +415,7 @@ def main():
         sound_check(games, a.seconds)
         return
 
+    machine = R.Machine()
     subjects = []
     try:
         pairs = []
@@ -454,6 +455,7 @@ def main():
             print("\ngames played per play screen (1 = the first game lasted the whole run): " +
                   ", ".join(" ".join(x for x in (n, l or "-", s) if x) + " %d" % g
                             for (n, l, s), g in restarted.items()))
+        print("machine: %s" % machine.report())
         print("every window: %s" % a.csv)
     finally:
         for sub in subjects:

@@ -355,6 +355,34 @@ class Looks:
         return any(p[x, y] == RED for y in range(10) for x in range(200))
 
 
+class Machine:
+    """How busy the whole machine is: the load average now, and since this was made the share
+    of all the CPUs' time that went to work and the share the hypervisor took (steal)."""
+
+    def __init__(self):
+        self.start = self._stat()
+
+    @staticmethod
+    def _stat():
+        with open("/proc/stat") as f:
+            v = [int(x) for x in f.readline().split()[1:]]
+        # user nice system idle iowait irq softirq steal ...
+        return sum(v[:8]), v[3] + v[4], v[7]
+
+    @staticmethod
+    def load():
+        with open("/proc/loadavg") as f:
+            return " ".join(f.read().split()[:3])
+
+    def report(self):
+        total, idle, steal = (b - a for a, b in zip(self.start, self._stat()))
+        if total <= 0:
+            return "load average %s" % self.load()
+        return ("load average %s; since the start the CPUs were %.0f %% busy, %.0f %% of their "
+                "time stolen by the hypervisor" % (self.load(), 100 * (total - idle - steal) / total,
+                                                   100 * steal / total))
+
+
 def cpu_seconds(pid):
     """User plus system time of the whole process (every thread, living or gone), in s."""
     with open("/proc/%d/stat" % pid) as f:

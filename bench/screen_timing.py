@@ -55,10 +55,6 @@ def tick_ms(speed):
     return 65 - 10 * speed
 
 
-def load_line():
-    return " ".join(open("/proc/loadavg").read().split()[:3])
-
-
 class Subject:
     """One game directory on its own Xvfb, on its menu at the chosen speed."""
 
@@ -319,9 +315,10 @@ def main():
         a.cfg, a.size, a.scales = R.SILENT_CFG, (R.W, R.H), (1,)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
+    machine = R.Machine()
     print("# Screen timing on %dx%d screens%s; load average %s at the start"
           % (a.size[0], a.size[1], ", [worm] scale = %s" % (a.scale or "auto")
-             if a.cfg != R.SILENT_CFG else "", load_line()))
+             if a.cfg != R.SILENT_CFG else "", R.Machine.load()))
     f = open(a.csv, "w", newline="")
     w = csv.writer(f)
     w.writerow(["measure", "round", "game", "value", "server_value", "note"])
@@ -341,7 +338,7 @@ def main():
             report(a, games, results)
         if "farewell" in a.measures:
             farewells(a, games, w, f)
-        print("\nload average at the end %s; every value: %s" % (load_line(), a.csv))
+        print("\nmachine: %s; every value: %s" % (machine.report(), a.csv))
     finally:
         for s in subjects:
             s.close()
@@ -386,7 +383,7 @@ def run_rounds(a, subjects, w, f):
             finally:
                 s.rig.pause()
             f.flush()
-        print("round %d of %d done; load average %s" % (r + 1, a.rounds, load_line()),
+        print("round %d of %d done; load average %s" % (r + 1, a.rounds, R.Machine.load()),
               file=sys.stderr)
     return res
 

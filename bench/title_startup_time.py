@@ -77,7 +77,8 @@ def main():
         sys.exit(str(e))
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
-    load = " ".join(open("/proc/loadavg").read().split()[:3])
+    machine = R.Machine()
+    load = machine.load()
     times = {}
     with open(a.csv, "w", newline="") as f:
         w = csv.writer(f)
@@ -89,9 +90,9 @@ def main():
                 w.writerow([r, label, "%.2f" % ms])
                 f.flush()
     print("# Start to the title's first picture, ms, %d runs each, interleaved, %s, %dx%d screen; "
-          "load average %s at the start, %s at the end"
+          "load average %s at the start\nmachine: %s"
           % (a.runs, "sound off" if a.silent else "the game's own allegro.cfg", size[0], size[1],
-             load, " ".join(open("/proc/loadavg").read().split()[:3])))
+             load, machine.report()))
     print("\n| game | median | quartiles | best | worst |")
     print("|---|---|---|---|---|")
     for label, _ in games:
