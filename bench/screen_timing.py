@@ -4,12 +4,15 @@
 extension (every rectangle drawn on the screen is reported the moment the server has drawn it):
 
   cadence   the intervals between changes of the screen in a game at speed 5 (two players by
-            default, both worms circling): median, sd and the share within 15 +- 2 ms;
+            default, both worms circling): median, sd and the share within 15 +- 2 ms, and
+            beside each window a plain timer (a process that sleeps to every next 15 ms) for
+            how steady the machine itself is meanwhile;
   menu      a Down key event (and the Up that takes the marker back) to the first change of the
             screen after which the menu shows its marker on the new entry;
   turn      in a one-player game at speed 5 with the worm going straight up, a held Left key to
             the first change of the screen that shows the worm turned: pixels of the worm's own
-            picture left of the column it keeps to when it goes straight;
+            picture in the strip just left of the column it keeps to when it goes straight (a
+            trial in which the worm ate something is thrown away);
   farewell  the farewell's shrink (exit on the menu, a key on the contact page): from its first
             change of the screen to the black one at its end, in frames per second of its 120
             frames, and how many separate changes reached the screen meanwhile.
@@ -34,6 +37,7 @@ import os
 import random
 import signal
 import statistics
+import subprocess
 import sys
 import time
 
@@ -49,6 +53,22 @@ PLATE = (0, 0, 75, 30)                    # player 1's score plate
 TURN_KEYS = ("Left", "a")                 # player 1's and player 2's left turn
 GAP = 0.003                               # s of quiet that ends one change of the screen
 SHRINK_FRAMES = 120                       # 640 x 480: from a half height of 240 down by 2
+
+# The machine's own noise beside each cadence window: a plain timer that sleeps to the next
+# multiple of the tick and writes down the intervals between its wake-ups.
+PLAIN_TIMER = r"""
+import sys, time
+period, seconds = float(sys.argv[1]) / 1000, float(sys.argv[2])
+t = last = time.monotonic()
+end, out = t + seconds, []
+while t + period <= end:
+    t += period
+    time.sleep(max(0.0, t - time.monotonic()))
+    now = time.monotonic()
+    out.append(now - last)
+    last = now
+print(" ".join("%.3f" % (1000 * x) for x in out))
+"""
 
 
 def tick_ms(speed):
@@ -141,32 +161,25 @@ class Subject:
             scr.key(keysym, False)
 
     # -- turn ------------------------------------------------------------------------------
-    def head_top(self):
-        """The top row of the worm going straight up, or None."""
+    def straight(self):
+        """Whether the worm goes straight up its column: its picture in the column, none
+        beside it (the turn must be the first thing drawn there)."""
         x, y, _, h = FIELD
-        band = self.rig.screen.grab(STRAIGHT_X - 4, y, 9, h)
-        p = band.load()
-        for row in range(h):
-            if any(p[c, row] in self.worm_colours for c in range(9)):
-                return y + row
-        return None
+        p = self.rig.screen.grab(STRAIGHT_X - 4, y, 9, h).load()
+        return any(p[c, row] in self.worm_colours for row in range(h) for c in range(9))
 
     def turn(self):
         """One trial: (ms, "") or (None, why it was thrown away)."""
         g, scr = self.rig, self.rig.screen
         self.start_game(0)
         try:
-            # Half a field's height or so of straight climb, at a random point of the tick.
-            time.sleep(random.uniform(0.15, 0.35) * tick_ms(self.a.speed) / 10)
-            top = self.head_top()
-            if top is None or top < FIELD[1] + 80:
-                return None, "no worm going straight up in the middle of the field"
+            # Some way up the field, at a random point of the tick.
+            time.sleep(random.uniform(0.15, 0.5) * tick_ms(self.a.speed) / 15)
             x0, x1 = TURNED
-            y0, y1 = max(FIELD[1], top - 72), top + 9
-            box = (x0, y0, x1 - x0 + 1, y1 - y0)
+            box = (x0, FIELD[1], x1 - x0 + 1, FIELD[3])
             before = scr.grab(*box)
-            if before.tobytes() != self.board.crop((x0, y0, x1 + 1, y1)).tobytes():
-                return None, "an item lies beside the worm's way"
+            if not self.straight() or any(c in self.worm_colours for c in before.getdata()):
+                return None, "no worm going straight up its column"
             plate = scr.grab(*PLATE).tobytes()
             self.damage.drain()
             scr.key("Left", True)
@@ -174,20 +187,21 @@ class Subject:
             shown = []
 
             def turned():
+                # Items never move unless eaten, and the worm going straight never reaches
+                # here: the first pixel of the worm's colours in the strip is the turn.
                 now = scr.grab(*box)
-                if now.tobytes() == before.tobytes():
-                    return False
-                shown.append({c for c, b in zip(now.getdata(), before.getdata()) if c != b})
-                return True
+                new = {c for c, b in zip(now.getdata(), before.getdata()) if c != b}
+                shown.append(new)
+                return bool(new & self.worm_colours)
 
             t = self.changed(turned, 2)
             if t is None:
                 g.check_alive("after Left")
                 return None, "no turn within 2 s"
-            if not shown[-1] <= self.worm_colours:
-                return None, "something other than the worm was drawn beside it"
             if scr.grab(*PLATE).tobytes() != plate:
                 return None, "the worm ate an item meanwhile"
+            if any(not n <= self.worm_colours for n in shown):
+                return None, "something other than the worm was drawn beside it"
             return 1000 * (t - t0), ""
         finally:
             self.end_game(0)
@@ -195,7 +209,7 @@ class Subject:
     # -- cadence ---------------------------------------------------------------------------
     def cadence(self, seconds):
         """One window: (intervals by this script's clock in ms, by the server's clock in ms,
-        note); note is empty for a good window."""
+        a plain timer's intervals meanwhile in ms, note); note is empty for a good window."""
         g, scr = self.rig, self.rig.screen
         players = self.a.players
         entry = players - 1
@@ -208,19 +222,23 @@ class Subject:
                 scr.key(k, True)
             time.sleep(0.3)
             self.damage.drain()
+            plain = subprocess.Popen([sys.executable, "-c", PLAIN_TIMER,
+                                      str(tick_ms(self.a.speed)), str(seconds)],
+                                     stdout=subprocess.PIPE, preexec_fn=R._die_with_parent)
             start = time.perf_counter()
             rects = self.damage.record(seconds)
             end = time.perf_counter()
+            reference = [float(x) for x in plain.communicate(timeout=30)[0].split()]
             field = scr.grab(*FIELD).tobytes()
             time.sleep(0.1)
             if scr.grab(*FIELD).tobytes() == field:
-                return [], [], "the game stood still at the end of the window"
+                return [], [], [], "the game stood still at the end of the window"
             if not rects or end - rects[-1][0] > 0.1 or rects[0][0] - start > 0.1:
-                return [], [], "the window saw no changes at one end"
+                return [], [], [], "the window saw no changes at one end"
             ch = R.changes(rects, GAP)
             mine = [1000 * (b[0] - a[0]) for a, b in zip(ch, ch[1:])]
             server = [float(b[2] - a[2]) for a, b in zip(ch, ch[1:])]
-            return mine, server, ""
+            return mine, server, reference, ""
         finally:
             self.end_game(entry)
 
@@ -354,7 +372,8 @@ def run_rounds(a, subjects, w, f):
                 time.sleep(a.settle)
                 if "menu" in a.measures:
                     for keysym, there in (("Down", 1), ("Up", 0)):
-                        time.sleep(0.2)
+                        # At a random point of whatever cycle the game or the library runs.
+                        time.sleep(random.uniform(0.2, 0.3))
                         ms = s.press(keysym, there)
                         res.setdefault(("menu-" + keysym, s.label), []).append(ms)
                         w.writerow(["menu-" + keysym, r, s.label, "%.3f" % ms, "", ""])
@@ -369,7 +388,7 @@ def run_rounds(a, subjects, w, f):
                         res.setdefault(("turn-thrown", s.label), []).append(note)
                 if "cadence" in a.measures:
                     for _ in range(3):
-                        mine, server, note = s.cadence(a.seconds)
+                        mine, server, plain, note = s.cadence(a.seconds)
                         if note:
                             w.writerow(["cadence", r, s.label, "", "", note])
                             res.setdefault(("cadence-thrown", s.label), []).append(note)
@@ -378,6 +397,9 @@ def run_rounds(a, subjects, w, f):
                             w.writerow(["cadence", r, s.label, "%.3f" % x, "%.0f" % y, ""])
                         res.setdefault(("cadence", s.label), []).extend(mine)
                         res.setdefault(("cadence-server", s.label), []).extend(server)
+                        res.setdefault(("cadence-plain", s.label), []).extend(plain)
+                        for x in plain:
+                            w.writerow(["plain-timer", r, s.label, "%.3f" % x, "", ""])
                         res.setdefault(("cadence-windows", s.label), []).append(a.seconds)
                         break
             finally:
@@ -396,22 +418,26 @@ def report(a, games, res):
               "(a tick every %d ms), %d windows of %g s\n" % (a.players, a.speed, tick, a.rounds,
                                                              a.seconds))
         print("| game | changes/s | median ms | sd ms | within %d +- 2 ms | over %d ms | "
-              "worst ms | sd by the server's clock | windows thrown away |" % (tick, tick + 2))
-        print("|---|---|---|---|---|---|---|---|---|")
+              "worst ms | sd by the server's clock | plain timer beside it: sd, within +- 2 | "
+              "windows thrown away |" % (tick, tick + 2))
+        print("|---|---|---|---|---|---|---|---|---|---|")
         for l in labels:
             xs = res.get(("cadence", l), [])
             sv = res.get(("cadence-server", l), [])
             windows = res.get(("cadence-windows", l), [])
             if not xs:
-                print("| %s | - | - | - | - | - | - | - | %d |"
+                print("| %s | - | - | - | - | - | - | - | - | %d |"
                       % (l, len(res.get(("cadence-thrown", l), []))))
                 continue
             within = sum(abs(x - tick) <= 2 for x in xs) / len(xs)
             late = sum(x > tick + 2 for x in xs) / len(xs)
-            print("| %s | %.1f | %.2f | %.2f | %.1f %% | %.1f %% | %.1f | %.2f | %d |"
+            pl = res.get(("cadence-plain", l), [])
+            plain = "%.2f ms, %.1f %%" % (statistics.stdev(pl), 100 * sum(
+                abs(x - tick) <= 2 for x in pl) / len(pl)) if len(pl) > 1 else "-"
+            print("| %s | %.1f | %.2f | %.2f | %.1f %% | %.1f %% | %.1f | %.2f | %s | %d |"
                   % (l, (len(xs) + len(windows)) / sum(windows), statistics.median(xs),
                      statistics.stdev(xs), 100 * within, 100 * late, max(xs),
-                     statistics.stdev(sv) if len(sv) > 1 else float("nan"),
+                     statistics.stdev(sv) if len(sv) > 1 else float("nan"), plain,
                      len(res.get(("cadence-thrown", l), []))))
     if "menu" in a.measures:
         print("\n## Menu key to screen, ms (%d presses each of Down and Up)\n" % a.rounds)

@@ -90,9 +90,9 @@ def main():
                 w.writerow([r, label, "%.2f" % ms])
                 f.flush()
     print("# Start to the title's first picture, ms, %d runs each, interleaved, %s, %dx%d screen; "
-          "load average %s at the start\nmachine: %s"
+          "load average %s at the start"
           % (a.runs, "sound off" if a.silent else "the game's own allegro.cfg", size[0], size[1],
-             load, machine.report()))
+             load))
     print("\n| game | median | quartiles | best | worst |")
     print("|---|---|---|---|---|")
     for label, _ in games:
@@ -100,7 +100,7 @@ def main():
         q = statistics.quantiles(xs, n=4) if len(xs) > 1 else [xs[0]] * 3
         print("| %s | %.1f | %.1f-%.1f | %.1f | %.1f |"
               % (label, statistics.median(xs), q[0], q[2], min(xs), max(xs)))
-    print("every run: %s" % a.csv)
+    print("\nmachine: %s; every run: %s" % (machine.report(), a.csv))
 
 
 if __name__ == "__main__":
