@@ -1,6 +1,7 @@
 #include "play/play.h"
 #include "shell/waits.h"
 #include "shell/worm.h"
+#include "shell/xscreen.h"
 
 #include <allegro.h>
 
@@ -41,6 +42,8 @@ void wait_tick()
     tick_bell.sleep(seen, std::chrono::nanoseconds(-1));
   }
   block = 0;
+  // The keys held now, not as they were at the library's last look up to 10 ms ago.
+  take_input();
 }
 
 void wake_timers() { install_int(probe, 1); }

@@ -44,6 +44,8 @@ void farewell(void (*page)())
 
   // Started silent; the first frame raises it to the player's volume.
   sound_gated(whistle, volume, 0, 127, 1000, true);
+  bool first = true;
+  shrunk before{0, 0, w, h, 0};
   for (const shrunk &f : shrink_frames(w, h)) {
     if (closing())
       break; // the window is going: no need to see it shrink
@@ -54,7 +56,16 @@ void farewell(void (*page)())
     } else {
       shrink_frame(screen, board, f);
     }
-    present_all();
+    // Each frame lies on black inside the one before: only their places change.
+    if (first) {
+      present_all();
+    } else {
+      changed(before.x, before.y, before.w, before.h);
+      changed(f.x, f.y, f.w, f.h);
+      present();
+    }
+    first = false;
+    before = f;
   }
   clear_bitmap(screen);
   present_all();

@@ -8,6 +8,7 @@
 namespace {
 
 BITMAP *real = nullptr;   // the screen the library gave us
+BITMAP *before = nullptr; // `screen` as it was, given back when presenting stops
 BITMAP *canvas = nullptr; // what the game draws on, standing in for it
 BITMAP *big = nullptr;    // the canvas scaled up, for n > 1: copied to the real screen from here
 placement at;
@@ -90,7 +91,7 @@ void push()
 void give_screen_back()
 {
   if (real && screen == canvas)
-    screen = real;
+    screen = before;
 }
 
 void free_all()
@@ -120,6 +121,7 @@ bool start_presenting(BITMAP *target, int w, int h, placement where, void (*push
   clear_bitmap(canvas);
   clear_bitmap(target);
   real = target;
+  before = screen;
   at = where;
   push_frame = push_fn;
   forget_marks();

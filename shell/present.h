@@ -20,7 +20,8 @@ struct placement {
 // target is cleared to black first. push, if given, runs after every present. Returns false,
 // and leaves `screen` as it was, when the canvas cannot be made.
 bool start_presenting(BITMAP *target, int w, int h, placement where, void (*push)() = nullptr);
-// Puts `screen` back to the real screen and frees the canvas; safe to call twice.
+// Puts `screen` back as it was before (the real screen, in the game) and frees the canvas;
+// safe to call twice.
 void stop_presenting();
 bool presenting();
 // The placement and the real screen in use (for tests).

@@ -122,6 +122,7 @@ int main()
 {
   if (!data_ready())
     return 1;
+  no_library_icon();
   if (allegro_init() != 0) {
     // Without a display the library starts no system at all, and mostly says nothing about it.
     const char *why = allegro_error[0] ? allegro_error : "no display";

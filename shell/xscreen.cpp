@@ -10,6 +10,9 @@
 extern "C" void _xwin_lock(BITMAP *);
 extern "C" void _xwin_unlock(BITMAP *);
 extern "C" void _xwin_flush_buffers(void);
+extern "C" void _xwin_handle_input(void);
+// The library's default icon for every window it makes, an X pixmap.
+extern "C" void *allegro_icon;
 
 namespace {
 
@@ -41,6 +44,8 @@ void ask_state(Window w, const char *state)
 }
 
 } // namespace
+
+void no_library_icon() { allegro_icon = nullptr; }
 
 box pointer_monitor()
 {
@@ -126,6 +131,12 @@ void ask_full_screen()
   x_lock lock;
   ask_state(_xwin.wm_window, "_NET_WM_STATE_FULLSCREEN");
   XSync(_xwin.display, False);
+}
+
+void take_input()
+{
+  if (have_x())
+    _xwin_handle_input();
 }
 
 void push_to_display()

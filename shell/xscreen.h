@@ -8,6 +8,10 @@
 
 #include <vector>
 
+// Keeps the library from giving the window its own icon: called before allegro_init(), so that
+// the only icon the window has is the game's.
+void no_library_icon();
+
 // The monitor the pointer is on (RandR's monitors), else the whole X screen.
 box pointer_monitor();
 
@@ -22,6 +26,10 @@ void dress_window(const char *title, const char *wm_class, const window_icon &ic
 // After the graphics mode has mapped the window: asks a window manager again for full screen,
 // in the way the desktop standard asks of a mapped window.
 void ask_full_screen();
+
+// Reads the keys that have come from the display since the library last looked, now: the library
+// itself looks only every 10 ms. A tick of play calls it right before it reads the keys.
+void take_input();
 
 // Sends everything drawn so far to the display and waits until it has taken it.
 void push_to_display();

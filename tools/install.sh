@@ -3,7 +3,8 @@
 # building the Debian package, "test" for the tests too.
 set -e
 play="g++ cmake make pkg-config liballegro4-dev libx11-dev libxrandr-dev freepats"
-test="$play libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick alsa-utils sox timidity
+test="$play libgtest-dev libbenchmark-dev xvfb xserver-xorg-core xserver-xorg-video-dummy
+      x11-xserver-utils xdotool x11-apps imagemagick alsa-utils sox timidity
       python3-pil python3-numpy python3-mido python3-xlib clang libclang-rt-14-dev gdb desktop-file-utils appstream man-db
       groff-base dpkg-dev lintian"
 package="$play dpkg-dev"

@@ -17,7 +17,8 @@ OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]  # any finished game takes 
 game = game_dir_from_args()
 looks = Looks(game)
 with open(os.path.join(game, "allegro.cfg")) as f:
-    WINDOWED = f.read() + "\n[graphics]\ngfx_card = XWIN\n"
+    WINDOWED = f.read().replace("\nscreen = full\n", "\nscreen = window\n")
+assert "\nscreen = window\n" in WINDOWED, "the game's allegro.cfg names no screen = full"
 
 
 def game_window(d):

@@ -9,8 +9,9 @@ root (with a spare uid, a home of their own and, for the first, an XDG_DATA_HOME
   exit passes the game's status 0 on;
 - the second player's first run gets a table of its own; with no display the game says why;
 - --reset-scores gives one player a fresh table and leaves the other's;
-- --window plays in a 640 x 480 window and keeps that choice with the player's own settings,
-  --fullscreen goes back to the whole screen;
+- --window plays in a window and keeps that choice (screen = window under [worm] in the player's
+  allegro.cfg) beside the player's own settings, --fullscreen --scale 1 goes back to the whole
+  screen;
 - the installed files are not writable by the players, and nothing is written into the prefix;
 - an installed data file that is missing: the game names it.
 """
@@ -120,10 +121,22 @@ def snapshot(top):
     return seen
 
 
+def worm_settings(cfg):
+    """The [worm] section of an allegro.cfg: name -> value, the first of a name counting."""
+    found, section = {}, None
+    for line in cfg.splitlines():
+        words = line.strip()
+        if words.startswith("["):
+            section = words.lower()
+        elif section == "[worm]" and "=" in words and not words.startswith("#"):
+            name, value = (w.strip() for w in words.split("=", 1))
+            found.setdefault(name.lower(), value)
+    return found
+
+
 def visible_window(g):
-    """The size of the game's mapped window, or None (the full-screen mode maps none of its
-    class: only a hidden 320 x 200 one exists from the start)."""
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "allegro"],
+    """The size of the game's mapped window (of its class, worm-arcade), or None."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", NAME],
                            env=g.env(), capture_output=True, text=True).stdout.split()
     for wid in found:
         geo = subprocess.run(["xdotool", "getwindowgeometry", wid], env=g.env(),
@@ -186,7 +199,8 @@ try:
     # Options that do not play: nothing is made, the game does not start.
     usage = "Usage: %s" % NAME
     for args, status, out, err in [
-            (["--help"], 0, [usage, "--window", "--fullscreen", "--reset-scores", "--version"], []),
+            (["--help"], 0, [usage, "--window", "--fullscreen", "--scale N", "--reset-scores",
+                             "--version"], []),
             (["--version"], 0, ["%s %s\n" % (NAME, version)], []),
             (["--bogus"], 2, [], ["unknown option '--bogus'", usage]),
             (["--window", "stray"], 2, [], ["unknown option 'stray'", usage])]:
@@ -209,8 +223,8 @@ try:
             expect(os.path.realpath(link) == os.path.realpath(os.path.join(data, name)),
                    "%s leads to %s" % (name, os.path.realpath(link)))
         cfg = ann.config()
-        expect("gfx_card = XWFS" in cfg and "patches = patches/" in cfg,
-               "the first allegro.cfg:\n%s" % cfg)
+        expect(worm_settings(cfg) == {"screen": "full", "scale": "auto"} and "gfx_card" not in cfg
+               and "patches = patches/" in cfg, "the first allegro.cfg:\n%s" % cfg)
         if root:
             owners = {os.lstat(os.path.join(b, n)).st_uid for b, ds, fs in os.walk(ann.dir)
                       for n in ds + fs}
@@ -249,23 +263,26 @@ try:
     expect(bob.table() == table_bytes(OLD), "ann's --reset-scores changed bob's table")
 
     # A window, kept for the next run beside the player's own settings; then the whole screen.
-    # On a screen larger than the game's the two differ: the window is 640 x 480 at the corner,
-    # the full screen shows the picture in the middle and maps no window of the game's class.
+    # On a 1024 x 768 screen neither has room for twice the picture: both show it as it is, in
+    # the middle, the window 640 x 480 around it, the full screen's window the whole screen.
     with open(os.path.join(ann.dir, "allegro.cfg"), "a") as f:
         f.write("# ann's own line\n")
     with Game(game, start=False, screen="1024x768x24") as g:
-        for args, card, corner in [(["--window"], "XWIN", (0, 0)), ([], "XWIN", (0, 0)),
-                                   (["--fullscreen"], "XWFS", (192, 144))]:
+        for args, worm, window in [
+                (["--window"], {"screen": "window", "scale": "auto"}, (640, 480)),
+                ([], {"screen": "window", "scale": "auto"}, (640, 480)),
+                (["--fullscreen", "--scale", "1"], {"screen": "full", "scale": "1"}, (1024, 768))]:
             command = ann.command(launcher) + args
             g.start(command[0], command[1:], cwd=elsewhere)
-            wait_menu_at(g, *corner, "the menu at %s for %s" % (corner, args))
+            wait_menu_at(g, 192, 144, "the menu in the middle for %s" % args)
             size = visible_window(g)
-            expect(size == ((640, 480) if card == "XWIN" else None),
-                   "%s: the game's mapped window is %s" % (args, size), g, "window.png")
+            expect(size == window, "%s: the game's mapped window is %s" % (args, size), g,
+                   "window.png")
             cfg = ann.config()
-            expect("gfx_card = %s\n" % card in cfg and [l.split()[0] for l in cfg.splitlines() if l].count("gfx_card") == 1
-                   and "# ann's own line\n" in cfg and "patches = patches/" in cfg,
-                   "%s: allegro.cfg reads\n%s" % (args, cfg))
+            expect(worm_settings(cfg) == worm
+                   and [l.split("=")[0].strip() for l in cfg.splitlines()].count("screen") == 1
+                   and "gfx_card" not in cfg and "# ann's own line\n" in cfg
+                   and "patches = patches/" in cfg, "%s: allegro.cfg reads\n%s" % (args, cfg))
             stop(g)
 
     # Nothing the players did reached the installed tree, nor could it.

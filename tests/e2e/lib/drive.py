@@ -2,8 +2,9 @@
 
 A Game copies the run directory to a scratch folder, without the high scores of earlier play (so
 every run starts alike, and high scores written by a test stay there), starts Xvfb at 640x480x24
-on a free display, starts ./worm in the copy and offers key presses, screenshots and waits. Use
-it as a context manager:
+(or any other screen, split into RandR monitors if asked, or a real Xorg with the dummy video
+driver) on a free display, starts ./worm in the copy and offers key presses, screenshots and
+waits. Use it as a context manager:
 
     with Game(game_dir) as g:
         g.wait_pixel(320, 62, (255, 255, 255))
@@ -44,6 +45,60 @@ def start_xvfb(screen):
         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
         preexec_fn=_die_with_parent)
     os.close(w)
+    return xvfb, _read_display(r, xvfb, "Xvfb")
+
+
+# The dummy Xorg's modes, the first the one it starts in. Its driver adds the usual modes of a
+# monitor between them; these two are named so that both are surely there.
+DUMMY_MODES = ("1920x1080", "640x480")
+_MODELINES = {
+    "1920x1080": "148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync",
+    "640x480": "25.175 640 656 752 800 480 490 492 525 -hsync -vsync",
+}
+NOBODY = 65534
+
+
+def _dummy_xorg_conf(modes):
+    w = max(int(m.split("x")[0]) for m in modes)
+    h = max(int(m.split("x")[1]) for m in modes)
+    lines = "\n".join('  Modeline "%s" %s' % (m, _MODELINES[m]) for m in modes)
+    names = " ".join('"%s"' % m for m in modes)
+    # No input devices of its own (the keys come through XTEST), no switch of the console.
+    return """Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "card"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+%s
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "card"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes %s
+    Virtual %d %d
+  EndSubSection
+EndSection
+Section "ServerLayout"
+  Identifier "layout"
+  Screen "screen"
+EndSection
+""" % (lines, names, w, h)
+
+
+def _read_display(r, server, what):
     number = b""
     deadline = time.time() + 20
     while not number.endswith(b"\n") and time.time() < deadline:
@@ -53,10 +108,99 @@ def start_xvfb(screen):
         number += chunk
     os.close(r)
     if not number.strip():
-        xvfb.kill()
-        xvfb.wait()
-        raise RuntimeError("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
+        server.kill()
+        server.wait()
+        raise RuntimeError("%s did not start" % what)
+    return ":" + number.decode().strip()
+
+
+def start_dummy_xorg(folder, modes=DUMMY_MODES):
+    """Starts Debian's Xorg with the dummy video driver, a server with the video-mode extension
+    (XFree86-VidMode) and real mode switches, in the first of modes, on a free display; its
+    xorg.conf and log go to folder/xorg. The server, its display name and its log. It dies with
+    this process.
+
+    It needs no privilege and takes none: run by root, it runs as nobody, so that it never opens
+    the console or an input device."""
+    where = os.path.join(folder, "xorg")
+    os.mkdir(where)
+    conf = os.path.join(where, "xorg.conf")
+    log = os.path.join(where, "Xorg.log")
+    with open(conf, "w") as f:
+        f.write(_dummy_xorg_conf(modes))
+    root = os.getuid() == 0
+    if root:
+        os.chmod(folder, 0o711)
+        os.chmod(conf, 0o644)
+        os.chown(where, NOBODY, NOBODY)
+
+    def child():
+        if root:
+            os.setgroups([])
+            os.setgid(NOBODY)
+            os.setuid(NOBODY)
+        _die_with_parent()  # after the change of user, which clears it
+
+    r, w = os.pipe()
+    xorg = subprocess.Popen(
+        ["/usr/lib/xorg/Xorg", "-config", conf, "-logfile", log, "-displayfd", str(w),
+         "-nolisten", "tcp", "-noreset", "-novtswitch"],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=child,
+        cwd=where)
+    os.close(w)
+    return xorg, _read_display(r, xorg, "Xorg (log in %s)" % log), log
+
+
+def split_monitors(display, monitors):
+    """Splits the X screen into RandR monitors, [(name, width, height, x, y)]. The first takes
+    the screen's own output: a monitor without one leaves the output's own monitor, the whole
+    screen, beside the new ones."""
+    env = dict(os.environ, DISPLAY=display)
+    query = subprocess.run(["xrandr", "--current"], env=env, check=True, capture_output=True,
+                           text=True).stdout
+    output = next(l.split()[0] for l in query.splitlines() if " connected" in l)
+    for i, (name, w, h, x, y) in enumerate(monitors):
+        geometry = "%d/%dx%d/%d+%d+%d" % (w, w * 254 // 960, h, h * 254 // 960, x, y)
+        subprocess.run(["xrandr", "--setmonitor", name, geometry, output if i == 0 else "none"],
+                       env=env, check=True, capture_output=True)
+
+
+def with_settings(config, section, settings):
+    """The text of an allegro.cfg with settings ({name: value}) set in [section]: a name that is
+    there already gets the new value in its place (the library takes a name's first value),
+    the others come at the top of the section, or in a new section at the end."""
+    lines = config.splitlines()
+    left = dict(settings)
+    out = []
+    inside = False
+    for line in lines:
+        words = line.strip()
+        if words.startswith("["):
+            inside = words == "[%s]" % section
+            out.append(line)
+            if inside:
+                out += ["%s = %s" % kv for kv in left.items() if not _set_in(lines, section, kv[0])]
+            continue
+        name = words.split("=", 1)[0].strip() if "=" in words and not words.startswith("#") else None
+        if inside and name in left:
+            out.append("%s = %s" % (name, left.pop(name)))
+            continue
+        out.append(line)
+    if not any(l.strip() == "[%s]" % section for l in lines) and left:
+        out += ["", "[%s]" % section] + ["%s = %s" % kv for kv in left.items()]
+    return "\n".join(out) + "\n"
+
+
+def _set_in(lines, section, name):
+    inside = False
+    for line in lines:
+        words = line.strip()
+        if words.startswith("["):
+            inside = words == "[%s]" % section
+        elif inside and "=" in words and not words.startswith("#") \
+                and words.split("=", 1)[0].strip() == name:
+            return True
+    return False
 
 
 def game_dir_from_args():
@@ -69,9 +213,11 @@ def game_dir_from_args():
 
 class Game:
     def __init__(self, game_dir, start=True, config=None, env=None, setup=None,
-                 screen="640x480x24"):
+                 screen="640x480x24", monitors=None, pointer=None, server="xvfb"):
         """config: text that replaces allegro.cfg in the copy; setup(folder): edits the copy first;
-        screen: the X server's screen, WIDTHxHEIGHTxDEPTH.
+        screen: the X server's screen, WIDTHxHEIGHTxDEPTH; monitors: RandR monitors to split it
+        into, [(name, width, height, x, y)]; pointer: (x, y) to put the pointer at before the
+        start; server: "xvfb", or "xorg" for the dummy Xorg (in DUMMY_MODES, screen unused).
 
         The scratch folder goes when the game is closed, unless something failed on the way (it
         then holds the last screen of a wait that timed out, and worm.log) or WORM_KEEP_E2E is
@@ -81,6 +227,11 @@ class Game:
         self.dir = os.path.join(self.folder, "game")
         self.extra_env = env or {}
         self.screen = screen
+        self.monitors = monitors
+        self.pointer = pointer
+        self.server = server
+        self.server_log = None
+        self._xlib = None
         self.xvfb = None
         self.proc = None
         self.log = os.path.join(self.folder, "worm.log")
@@ -111,7 +262,21 @@ class Game:
 
     # -- the X server ------------------------------------------------------------------
     def _start_x(self):
-        self.xvfb, self.display = start_xvfb(self.screen)
+        if self.server == "xorg":
+            self.xvfb, self.display, self.server_log = start_dummy_xorg(self.folder)
+        else:
+            self.xvfb, self.display = start_xvfb(self.screen)
+        if self.monitors:
+            split_monitors(self.display, self.monitors)
+        if self.pointer:
+            self.xdo("mousemove", str(self.pointer[0]), str(self.pointer[1]))
+
+    def xlib(self):
+        """A connection of the test's own to the X server (python3-xlib), kept till the end."""
+        if self._xlib is None:
+            from Xlib import display
+            self._xlib = display.Display(self.display)
+        return self._xlib
 
     def env(self):
         e = dict(os.environ)
@@ -190,6 +355,18 @@ class Game:
                              check=True, capture_output=True).stdout
         return Image.open(BytesIO(png)).convert("RGB")
 
+    def shot_area(self, x, y, w, h):
+        """The rectangle of the screen at (x, y), w x h, as an RGB picture (straight from the
+        server: quick on a big screen)."""
+        from Xlib import X
+        d = self.xlib()
+        image = d.screen().root.get_image(x, y, w, h, X.ZPixmap, 0xffffffff)
+        line = len(image.data) // h
+        if image.depth != 24 or line < 4 * w:
+            raise AssertionError("a screen of depth %d, %d bytes a line: not the 24-bit screen "
+                                 "the tests use" % (image.depth, line))
+        return Image.frombuffer("RGB", (w, h), image.data, "raw", "BGRX", line, 1).copy()
+
     def save(self, name):
         """Keeps a screenshot beside the test's scratch folder, for looking at failures."""
         path = os.path.join(self.folder, name)
@@ -238,6 +415,12 @@ class Game:
         report = None
         try:
             stop_process(self.proc)
+            if self._xlib is not None:
+                try:
+                    self._xlib.close()
+                except Exception:
+                    pass  # the server may have gone first
+                self._xlib = None
             if not self.failed:
                 report = self.sanitizer_report()
                 self.failed = report is not None

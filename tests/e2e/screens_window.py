@@ -1,0 +1,114 @@
+"""The game's window as a desktop sees it, full screen and in a window: WM_CLASS worm-arcade,
+the title "Worm", the desktop icon in _NET_WM_ICON at every size it is drawn in (32 to 256), and
+WM_DELETE_WINDOW among its protocols. Then its close button, at 2x too: a WM_DELETE_WINDOW
+message, as a window manager sends it, ends the game from the menu with status 0."""
+
+import os
+import sys
+import time
+
+from PIL import Image
+from Xlib import X, protocol
+
+from drive import Game, game_dir_from_args, with_settings
+from menu_look import Looks
+import screens_look
+import xscreen
+
+game = game_dir_from_args()
+looks = Looks(game)
+with open(os.path.join(game, "allegro.cfg")) as f:
+    CONFIG = f.read()
+ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "dist", "icons")
+SIZES = (32, 48, 64, 128, 256)
+
+
+def desktop_icon(size):
+    """The desktop icon of that size as _NET_WM_ICON holds it: ARGB, row by row."""
+    im = Image.open(os.path.join(ICONS, "worm-arcade-%d.png" % size)).convert("RGBA")
+    return [a << 24 | r << 16 | g << 8 | b for r, g, b, a in im.getdata()]
+
+
+def icon_faults(w):
+    got = xscreen.icons(w)
+    out = []
+    if sorted(got) != [(s, s) for s in SIZES]:
+        out.append("_NET_WM_ICON holds %s, not %s" % (sorted(got), [(s, s) for s in SIZES]))
+    for s in SIZES:
+        if (s, s) not in got:
+            continue
+        # A pixel that is fully clear may carry any colour.
+        bad = [i for i, (p, q) in enumerate(zip(got[(s, s)], desktop_icon(s)))
+               if p != q and (p >> 24 or q >> 24)]
+        if bad:
+            i = bad[0]
+            out.append("the %d-pixel icon differs from the desktop icon in %d pixels (the first "
+                       "at (%d, %d): %08x, not %08x)" % (s, len(bad), i % s, i // s,
+                                                          got[(s, s)][i], desktop_icon(s)[i]))
+    return out
+
+
+def close_window(d, w):
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    msg = protocol.event.ClientMessage(window=w, client_type=protocols,
+                                       data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    w.send_event(msg, event_mask=X.NoEventMask)
+    d.sync()
+
+
+cases = [
+    # what, screen, allegro.cfg's [worm], where the picture is and its scale
+    ("full screen, 640x480", "640x480x24", {}, (0, 0, 1)),
+    ("full screen, 1920x1080 (2x)", "1920x1080x24", {}, (320, 60, 2)),
+    ("a window, 1920x1080 (2x)", "1920x1080x24", {"screen": "window"}, (0, 0, 2)),
+]
+wrong = []
+for what, screen, settings, (x, y, n) in cases:
+    faults = []
+    with Game(game, config=with_settings(CONFIG, "worm", settings), screen=screen) as g:
+        d = g.xlib()
+        w = xscreen.game_window(d, g.proc.pid)
+        if w is None:
+            g.failed = True
+            print("%s: no window of the game's process is shown within 20 s" % what)
+            wrong.append(what)
+            continue
+        if xscreen.wm_class(w) != ("worm-arcade", "worm-arcade"):
+            faults.append("WM_CLASS is %s" % (xscreen.wm_class(w),))
+        for name in ("WM_NAME", "_NET_WM_NAME"):
+            title = xscreen.text_property(w, name)
+            if title != "Worm" and (title is not None or name == "WM_NAME"):
+                faults.append("%s is %r" % (name, title))
+        faults += icon_faults(w)
+        if "WM_DELETE_WINDOW" not in xscreen.atom_list(w, "WM_PROTOCOLS"):
+            faults.append("WM_PROTOCOLS lacks WM_DELETE_WINDOW: %s"
+                          % xscreen.atom_list(w, "WM_PROTOCOLS"))
+
+        # The close button, from the menu.
+        wx, wy, ww, wh = xscreen.rect(w)
+        def marker_on_top(p):
+            return looks.marker_at(screens_look.small(p, x, y, n), 0)
+        try:
+            deadline = time.time() + 40
+            while time.time() < deadline and not marker_on_top(g.shot_area(wx, wy, ww, wh)):
+                g.hold("Escape", 0.05, 0.5)  # the title waits for a key; the menu ignores it
+            if not marker_on_top(g.shot_area(wx, wy, ww, wh)):
+                g.shot_area(wx, wy, ww, wh).save(os.path.join(g.folder, "menu.png"))
+                raise AssertionError("no menu at %dx at (%d, %d) in the window within 40 s "
+                                     "(menu.png in %s)" % (n, x, y, g.folder))
+            close_window(d, w)
+            status = g.finish(10)
+            if status != 0:
+                faults.append("closing the window ends the game with status %s" % status)
+        except AssertionError as e:
+            faults.append(str(e))
+        if faults:
+            g.failed = True
+    print("%s: %s" % (what, "; ".join(faults) or "right"), flush=True)
+    if faults:
+        wrong.append(what)
+
+if wrong:
+    sys.exit("wrong: %s" % ", ".join(wrong))
+print("the window is named, shows its icon and closes with status 0")

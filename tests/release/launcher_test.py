@@ -1,0 +1,330 @@
+"""The launcher and the player's allegro.cfg, in a scratch installation whose game, score tool and
+patch linker are stand-ins (no display needed): --window, --fullscreen and --scale written under
+[worm]; 1.0.0's gfx_card line turned into [worm]'s screen, once; the player's own lines kept; a bad
+--scale refused with one line and status 2, nothing written; a failed write leaving the old file
+whole and no temporary file behind.
+Usage: launcher_test.py BUILT_LAUNCHER"""
+
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+
+launcher = sys.argv[1]
+failures = []
+NAME = "worm-arcade"
+
+
+def expect(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def read_settings(text):
+    """What Allegro reads from text: (section, name) -> value, the first of equal names counting;
+    a name ends at a space, "=" or "#", and names and sections are in any case."""
+    found, section = {}, ""
+    for line in text.splitlines():
+        line = line.lstrip()
+        n = 0
+        while n < len(line) and not line[n].isspace() and line[n] not in "=#":
+            n += 1
+        key = line[:n].lower()
+        if not key:
+            continue
+        if key.startswith("[") and key.endswith("]"):
+            section = key
+            continue
+        found.setdefault((section, key), line[n:].lstrip(" \t=").rstrip())
+    return found
+
+
+def worm_of(text):
+    s = read_settings(text)
+    return s.get(("[worm]", "screen")), s.get(("[worm]", "scale"))
+
+
+def subsequence(part, whole):
+    rest = iter(whole)
+    return all(line in rest for line in part)
+
+
+def gone_lines(text):
+    """The lines of a player's file that the launcher may change or drop: [worm]'s screen and
+    scale, [graphics]' gfx_card for a window or the whole screen (with the [graphics] line itself
+    when its section held nothing else), and 1.0.0's own top lines."""
+    out, section, header, alone = [], "", None, True
+    for i, line in enumerate(text.splitlines() + ["[end]"]):
+        key = line.split("=")[0].split("#")[0].strip().lower()
+        value = line.split("=", 1)[-1].strip().upper()
+        if key.startswith("["):
+            if section == "[graphics]" and alone:
+                out.append(header)
+            section, header, alone = key, line, True
+        elif (section == "[worm]" and key in ("screen", "scale")) or (i < 2 and text.startswith(
+                OLD_TOP)) or (section == "[graphics]" and key == "gfx_card"
+                              and value in ("XWIN", "XWFS")):
+            out.append(line)
+        elif line.strip():
+            alone = False
+    return out
+
+
+class Scratch:
+    """An installation of the launcher with stand-ins, and a home for the player."""
+
+    def __init__(self, top):
+        self.top = top
+        private = os.path.join(top, "lib", "games", "worm")
+        os.makedirs(private)
+        os.makedirs(os.path.join(top, "games"))
+        os.makedirs(os.path.join(top, "share", "games", "worm"))
+        shutil.copy(launcher, os.path.join(top, "games", NAME))
+        os.chmod(os.path.join(top, "games", NAME), 0o755)
+        for name, body in [("worm", 'echo "$ALLEGRO" > "$WORM_PLAYED"'),
+                           ("reset", ": > hiscores"), ("patches.sh", "mkdir -p \"$1/patches\"")]:
+            path = os.path.join(private, name)
+            with open(path, "w") as f:
+                f.write("#!/bin/sh\n%s\n" % body)
+            os.chmod(path, 0o755)
+        self.played = os.path.join(top, "played")
+        self.homes = 0
+
+    def home(self):
+        self.homes += 1
+        home = os.path.join(self.top, "home%d" % self.homes)
+        os.makedirs(home)
+        return home
+
+    def run(self, home, *args, path=None, umask=0o022):
+        if os.path.exists(self.played):
+            os.remove(self.played)
+        env = {"HOME": home, "WORM_PLAYED": self.played,
+               "PATH": (path + ":" if path else "") + os.environ["PATH"]}
+        return subprocess.run([os.path.join(self.top, "games", NAME), *args], env=env,
+                              capture_output=True, text=True, timeout=30, cwd=self.top,
+                              preexec_fn=lambda: os.umask(umask))
+
+    def fresh(self, *args):
+        """The allegro.cfg that a first run with args writes."""
+        home = self.home()
+        done = self.run(home, *args)
+        assert done.returncode == 0, done.stderr
+        return read(folder(home))
+
+
+def folder(home):
+    return os.path.join(home, ".local", "share", NAME)
+
+
+def read(d):
+    with open(os.path.join(d, "allegro.cfg")) as f:
+        return f.read()
+
+
+def leftovers(d):
+    return [n for n in os.listdir(d) if n.startswith("allegro.cfg.")] if os.path.isdir(d) else []
+
+
+# What 1.0.0's launcher wrote on a first run, and the start of it that named gfx_card.
+OLD_TOP = ("# Allegro's settings for worm, yours alone. worm-arcade sets gfx_card for --window "
+           "(XWIN) and\n# --fullscreen (XWFS); everything else here is left as you write it.\n")
+OLD = OLD_TOP + """[graphics]
+gfx_card = %s
+
+[sound]
+# The music's instruments: Debian's freepats, linked into patches/ by worm-arcade.
+patches = patches/
+"""
+# A player's own file, with a [worm] section that holds the scale only.
+MINE = """# my settings
+[graphics]
+color_depth = 32
+
+[worm]
+# big
+scale = 3
+
+[sound]
+digi_card = ALSA
+alsa_device = hw:1
+patches = patches/
+"""
+# One with no [worm] and no line feed at the end.
+BARE = "[sound]\ndigi_card = ALSA\npatches = patches/"
+SAME = "unchanged"
+
+
+class Fresh:
+    """After the run, the file a first run with these options writes."""
+
+    def __init__(self, *args):
+        self.args = args
+
+
+#   what, the file before (None: the first run), options, [worm]'s screen and scale after,
+#   the whole file after (None: not checked beyond the lines kept)
+CASES = [
+    ("first run", None, [], ("full", "auto"), None),
+    ("first run in a window at 2", None, ["--window", "--scale", "2"], ("window", "2"), None),
+    ("first run at 8", None, ["--scale=8", "--fullscreen"], ("full", "8"), None),
+    ("the last screen option counts", None, ["--window", "--fullscreen"], ("full", "auto"), None),
+    ("a window added beside the scale", MINE, ["--window"], ("window", "3"),
+     MINE.replace("[worm]\n", "[worm]\nscreen = window\n")),
+    ("the scale changed where it is", MINE, ["--scale", "auto", "--fullscreen"], ("full", "auto"),
+     MINE.replace("[worm]\n", "[worm]\nscreen = full\n").replace("scale = 3", "scale = auto")),
+    ("nothing asked, nothing written", MINE, [], (None, "3"), SAME),
+    ("the same again, nothing written", MINE, ["--scale=3"], (None, "3"), SAME),
+    ("names in any case", "[Worm]\n  SCREEN=window # mine\nScale = 2\n", ["--fullscreen"],
+     ("full", "2"), "[Worm]\nscreen = full\nScale = 2\n"),
+    ("[worm] added at the end", BARE, ["--window", "--scale", "1"], ("window", "1"), None),
+    ("1.0.0's file for the whole screen", OLD % "XWFS", [], ("full", "auto"), Fresh()),
+    ("1.0.0's file for a window", OLD % "XWIN", [], ("window", "auto"), Fresh("--window")),
+    ("1.0.0's window, then full screen at 2", OLD % "XWIN", ["--fullscreen", "--scale", "2"],
+     ("full", "2"), Fresh("--scale", "2")),
+    ("a window in lower case, beside the player's lines",
+     "[graphics]\ncolor_depth = 32\ngfx_card = xwin\n[sound]\ndigi_card = ALSA\n", [],
+     ("window", "auto"), None),
+    ("an old window line over [worm]'s screen", MINE.replace("color_depth = 32", "gfx_card = XWIN")
+     .replace("# big\n", "# big\nscreen = full\n"), [], ("window", "3"),
+     MINE.replace("color_depth = 32\n", "").replace("# big\n", "# big\nscreen = window\n")),
+    ("another card left alone", "[graphics]\ngfx_card = XDGA2\n", [], (None, None), SAME),
+    ("gfx_card outside [graphics] left alone", "[sound]\ngfx_card = XWIN\n", [], (None, None),
+     SAME),
+    ("the first gfx_card counts", "[graphics]\ngfx_card = XDGA2\ngfx_card = XWIN\n", [],
+     (None, None), SAME),
+]
+
+top = tempfile.mkdtemp(prefix="worm-launcher-")
+try:
+    scratch = Scratch(top)
+    for what, before, args, worm, after in CASES:
+        home = scratch.home()
+        d = folder(home)
+        if before is not None:
+            os.makedirs(d)
+            with open(os.path.join(d, "allegro.cfg"), "w") as f:
+                f.write(before)
+            os.chmod(os.path.join(d, "allegro.cfg"), 0o640)
+            was = os.stat(os.path.join(d, "allegro.cfg"))
+        done = scratch.run(home, *args)
+        case = "%s (%s)" % (what, " ".join(args) or "no options")
+        if done.returncode != 0 or done.stderr:
+            failures.append("%s: status %d, %r" % (case, done.returncode, done.stderr))
+            continue
+        expect(os.path.exists(scratch.played) and open(scratch.played).read() == d + "\n",
+               "%s: the game did not start with ALLEGRO set to the player's folder" % case)
+        text = read(d)
+        expect(worm_of(text) == worm, "%s: [worm] reads %s, not %s:\n%s"
+               % (case, worm_of(text), worm, text))
+        expect(read_settings(text).get(("[sound]", "patches")) == "patches/"
+               or "patches" not in (before or "patches"),
+               "%s: the music's instruments are gone:\n%s" % (case, text))
+        if isinstance(after, Fresh):
+            after = scratch.fresh(*after.args)
+        now = os.stat(os.path.join(d, "allegro.cfg"))
+        if after == SAME:
+            expect(text == before and (now.st_ino, now.st_mtime_ns) == (was.st_ino, was.st_mtime_ns),
+                   "%s: the file was written again" % case)
+        elif after is not None:
+            expect(text == after, "%s: allegro.cfg reads\n%s\nnot\n%s" % (case, text, after))
+        if before is not None:
+            kept = [l for l in before.splitlines() if l not in gone_lines(before)]
+            expect(subsequence(kept, text.splitlines()),
+                   "%s: lost some of the player's lines:\n%s" % (case, text))
+            expect(stat.S_IMODE(now.st_mode) == 0o640, "%s: mode %o" % (case, now.st_mode))
+        else:
+            expect(stat.S_IMODE(now.st_mode) == 0o644, "%s: a new file of mode %o under umask "
+                   "022" % (case, now.st_mode))
+        expect(not leftovers(d), "%s: left %s" % (case, leftovers(d)))
+        expect(read_settings(text).get(("[graphics]", "gfx_card"), "").upper() not in ("XWIN", "XWFS"),
+               "%s: the old gfx_card line is still there:\n%s" % (case, text))
+        # The next plain run finds nothing to change: an old line is turned over once.
+        scratch.run(home)
+        expect(read(d) == text and os.stat(os.path.join(d, "allegro.cfg")).st_ino == now.st_ino,
+               "%s: the next run changed the file again:\n%s" % (case, read(d)))
+
+    # A bad --scale: one line, status 2, and the file as it was, byte for byte; on a first run
+    # not even the folder. The good option beside it is not written either.
+    for value in ["0", "9", "10", "-1", "2.5", "x", "", "auto2", " 2", "2 "]:
+        for args in (["--scale", value], ["--window", "--scale=" + value]):
+            for before in (MINE, None):
+                home = scratch.home()
+                d = folder(home)
+                if before is not None:
+                    os.makedirs(d)
+                    with open(os.path.join(d, "allegro.cfg"), "w") as f:
+                        f.write(before)
+                done = scratch.run(home, *args)
+                case = "%r on %s" % (args, "a first run" if before is None else "a player's file")
+                expect(done.returncode == 2 and not done.stdout and len(done.stderr.splitlines()) == 1
+                       and "--scale" in done.stderr and repr(value)[1:-1] in done.stderr,
+                       "%s: status %d, %r %r" % (case, done.returncode, done.stdout, done.stderr))
+                expect(not os.path.exists(scratch.played), "%s: the game started" % case)
+                if before is None:
+                    expect(not os.path.exists(d), "%s: the folder was made" % case)
+                else:
+                    expect(read(d) == before and sorted(os.listdir(d)) == ["allegro.cfg"],
+                           "%s: the folder holds %s, allegro.cfg %r" % (case, os.listdir(d), read(d)))
+    home = scratch.home()
+    done = scratch.run(home, "--window", "--scale")
+    expect(done.returncode == 2 and len(done.stderr.splitlines()) == 1 and "--scale" in done.stderr
+           and not os.path.exists(folder(home)),
+           "--scale with no value: status %d, %r" % (done.returncode, done.stderr))
+
+    # The help names the new option and stops before anything is made.
+    home = scratch.home()
+    done = scratch.run(home, "--help")
+    words = " ".join(done.stdout.split())
+    expect(done.returncode == 0 and all(w in words for w in ["--scale N", "--scale auto",
+           "--window", "--fullscreen", "video mode is never changed"])
+           and not os.path.exists(folder(home)),
+           "--help: status %d, %r" % (done.returncode, done.stdout))
+
+    # A rename that fails: status 1, the old file whole, the temporary file gone, no game; the
+    # same on a first run, which leaves no allegro.cfg at all.
+    broken = os.path.join(top, "broken")
+    os.makedirs(broken)
+    with open(os.path.join(broken, "mv"), "w") as f:
+        f.write("#!/bin/sh\nexit 1\n")
+    os.chmod(os.path.join(broken, "mv"), 0o755)
+    for before in (OLD % "XWIN", None):
+        home = scratch.home()
+        d = folder(home)
+        if before is not None:
+            os.makedirs(d)
+            with open(os.path.join(d, "allegro.cfg"), "w") as f:
+                f.write(before)
+        done = scratch.run(home, "--scale", "2", path=broken)
+        case = "a failed rename on %s" % ("a first run" if before is None else "1.0.0's file")
+        expect(done.returncode == 1 and "cannot write" in done.stderr,
+               "%s: status %d, %r" % (case, done.returncode, done.stderr))
+        expect(not os.path.exists(scratch.played), "%s: the game started" % case)
+        expect(not leftovers(d), "%s: left %s" % (case, leftovers(d)))
+        expect(os.path.exists(os.path.join(d, "allegro.cfg")) == (before is not None)
+               and (before is None or read(d) == before), "%s: allegro.cfg changed" % case)
+
+    # allegro.cfg a link to the player's own file elsewhere: that file changes, the link stays.
+    home = scratch.home()
+    d = folder(home)
+    os.makedirs(d)
+    mine = os.path.join(home, "dotfiles")
+    os.makedirs(mine)
+    with open(os.path.join(mine, "allegro.cfg"), "w") as f:
+        f.write(MINE)
+    os.symlink(os.path.join(mine, "allegro.cfg"), os.path.join(d, "allegro.cfg"))
+    done = scratch.run(home, "--window")
+    expect(done.returncode == 0 and os.path.islink(os.path.join(d, "allegro.cfg"))
+           and worm_of(read(mine)) == ("window", "3") and not leftovers(mine),
+           "a linked allegro.cfg: status %d, %r; link %s; %r" % (
+               done.returncode, done.stderr, os.path.islink(os.path.join(d, "allegro.cfg")),
+               read(mine)))
+finally:
+    shutil.rmtree(top, ignore_errors=True)
+
+if failures:
+    sys.exit("\n".join(failures))
+print("launcher: --window, --fullscreen and --scale under [worm], 1.0.0's gfx_card line turned "
+      "over once, the player's lines kept, bad scales refused, failed writes leave the old file")
