@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# usage: /usr/bin/python3 bench/idle_cpu.py --game before=OLD/build/game --game after=build/game [--seconds 10 --rounds 14]
+# usage: /usr/bin/python3 bench/idle_cpu.py --game before=OLD/build/game --game after=build/game [--seconds 10 --rounds 14] [--scale 1,2,4 | --size WxH]
 """CPU use of every waiting screen and of play, in % of one core, beside a bare program on the
 library as the floor.
 
@@ -22,6 +22,13 @@ floor with its standard error) and, with more than one directory, the difference
 writes every window to a CSV (--from-csv prints the table of such a file again, from a run that
 broke off too). --sound-check instead compares the game's own allegro.cfg with the silenced one
 on the menu.
+
+--scale 1,2,4 measures every pair at each of those scales, all in the same interleaved rounds:
+an X screen of 640N x 480N, the copy's allegro.cfg asking for the game full screen at scale N
+([worm] screen = full, scale = N), and a floor program of its own on a screen of that size (it
+shows its picture unscaled in the middle). --size WxH instead runs everything on one screen of
+that size with the game's scale left to auto. The tables come per scale, with the scale each
+game was seen to show (a game that does not scale is read unscaled in the middle).
 """
 
 import argparse
@@ -55,11 +62,32 @@ PROMPT = ("enter your name", R.MID - 150, 210)
 TABLE_TITLE = ("high scores", R.MID - 110, 75)
 
 
+class Setting:
+    """Where the programs run: the X screen's size, the game's allegro.cfg and the scales its
+    picture may show at (the expected one first)."""
+
+    def __init__(self, name, size, cfg, scales):
+        self.name, self.size, self.cfg, self.scales = name, size, cfg, scales
+
+
+def settings(scale_list, size):
+    if scale_list:
+        out = []
+        for n in scale_list:
+            out.append(Setting("N=%d" % n, (R.W * n, R.H * n), R.scaled_cfg(n), (n, 1)))
+        return out
+    if size:
+        auto = max(1, min(size[0] // R.W, size[1] // R.H))
+        return [Setting("%dx%d" % size, size, R.scaled_cfg("auto"), (auto, 1))]
+    return [Setting("", (R.W, R.H), R.SILENT_CFG, (1,))]
+
+
 class Subject:
     """One (game directory, screen) pair: its program, parked on its screen."""
 
-    def __init__(self, label, game_dir, screen, floor_program):
+    def __init__(self, label, game_dir, screen, floor_program, setting):
         self.label, self.game_dir, self.screen = label, game_dir, screen
+        self.setting = setting
         self.games = 0
         self.looks = None
         scores = None
@@ -68,10 +96,11 @@ class Subject:
         elif screen in PLAY:
             scores = R.table_bytes(999999)  # no score does: a game ends straight in the menu
         if screen in FLOORS:
-            self.rig = R.Rig(None, floor_program, [screen.split("-")[1]])
+            self.rig = R.Rig(None, floor_program, [screen.split("-")[1]], size=setting.size)
         else:
             self.looks = R.Looks(game_dir)
-            self.rig = R.Rig(game_dir, scores=scores)
+            self.rig = R.Rig(game_dir, scores=scores, config=setting.cfg, size=setting.size,
+                             scales=setting.scales)
         try:
             if screen in FLOORS:
                 self.rig.wait_for(self.on_screen, 20, "the floor program's screen")
@@ -299,18 +328,35 @@ def sound_check(games, seconds, rounds=4):
                 g.close()
 
 
+def report_all(samples, labels, screens, names, scales=None):
+    """samples: {(setting, label, screen): [cpu %]}; a table set per setting in names, headed
+    by the setting and the scale each game was seen to show (scales: {(setting, label): N})."""
+    out = []
+    for name in names:
+        part = {(l, s): xs for (n, l, s), xs in samples.items() if n == name}
+        if name:
+            seen = ", ".join("%s %d" % (l, scales[(name, l)]) for l in labels
+                             if scales and (name, l) in scales)
+            out.append("\n## %s%s" % (name, " (scale seen: %s)" % seen if seen else ""))
+        out.append(report(part, labels, screens))
+    return "\n".join(out)
+
+
 def from_csv(path):
     """The table again from the windows of an earlier run (a whole one or a broken-off one)."""
-    samples, labels, seen = {}, [], set()
+    samples, labels, seen, names = {}, [], set(), []
     with open(path, newline="") as f:
         for row in csv.DictReader(f):
+            name = row.get("setting", "")
+            if name not in names:
+                names.append(name)
             if row["game"] and row["game"] not in labels:
                 labels.append(row["game"])
             seen.add(row["screen"])
             if row["valid"] == "1":
-                samples.setdefault((row["game"], row["screen"]), []).append(
+                samples.setdefault((name, row["game"], row["screen"]), []).append(
                     float(row["cpu_percent"]))
-    return samples, labels, [s for s, _ in SCREENS if s in seen]
+    return samples, labels, [s for s, _ in SCREENS if s in seen], names
 
 
 def main():
@@ -327,13 +373,17 @@ def main():
     ap.add_argument("--screens", default=",".join(s for s, _ in SCREENS),
                     help="a comma list out of: " + ", ".join(s for s, _ in SCREENS))
     ap.add_argument("--csv", default="idle_cpu.csv", help="where every window goes")
+    ap.add_argument("--scale", help="a comma list of whole-number scales, e.g. 1,2,4: every "
+                    "pair on a 640N x 480N screen with the game full screen at scale N")
+    ap.add_argument("--size", help="WxH: every pair on a screen of this size, the game full "
+                    "screen at scale auto")
     ap.add_argument("--sound-check", action="store_true",
                     help="only compare the game's own sound settings with the silenced ones")
     ap.add_argument("--from-csv", metavar="CSV", help="only print the table of an earlier run")
     a = ap.parse_args()
     if a.from_csv:
-        samples, labels, screens = from_csv(a.from_csv)
-        print(report(samples, labels, screens))
+        samples, labels, screens, names = from_csv(a.from_csv)
+        print(report_all(samples, labels, screens, names))
         return
     if not a.game:
         ap.error("at least one --game LABEL=DIR is needed")
@@ -344,6 +394,16 @@ def main():
         sys.exit("unknown screen %s" % ", ".join(unknown))
     if a.seconds <= 0 or a.rounds < 1:
         sys.exit("--seconds must be above 0 and --rounds at least 1")
+    try:
+        scale_list = [int(n) for n in a.scale.split(",") if n] if a.scale else []
+        size = R.parse_size(a.size) if a.size else None
+    except ValueError as e:
+        sys.exit("--scale wants whole numbers 1..8 and --size WxH (%s)" % e)
+    if any(not 1 <= n <= 8 for n in scale_list) or len(set(scale_list)) < len(scale_list):
+        sys.exit("--scale wants different whole numbers 1..8")
+    if scale_list and size:
+        sys.exit("--scale and --size do not go together")
+    places = settings(scale_list, size)
     if any(s in FLOORS for s in screens) and not os.access(a.floor, os.X_OK):
         sys.exit("no floor program at %s (build with -DWORM_BENCH=ON, or give --floor)"
                  % a.floor)
@@ -355,16 +415,24 @@ def main():
         sound_check(games, a.seconds)
         return
 
+    machine = R.Machine()
     subjects = []
     try:
-        pairs = [("", s) for s in screens if s in FLOORS]
-        pairs += [(label, s) for label, _ in games for s in screens if s not in FLOORS]
+        pairs = []
+        for place in places:
+            pairs += [(place, "", s) for s in screens if s in FLOORS]
+            pairs += [(place, label, s) for label, _ in games for s in screens
+                      if s not in FLOORS]
         dirs = dict(games)
         t = time.time()
-        for label, s in pairs:
-            sub = Subject(label, dirs.get(label), s, a.floor)
+        for place, label, s in pairs:
+            sub = Subject(label, dirs.get(label), s, a.floor, place)
             sub.rig.pause()
             subjects.append(sub)
+        scales = {(sub.setting.name, sub.label): sub.rig.screen.scale for sub in subjects
+                  if sub.label}
+        names = [p.name for p in places]
+        labels = [l for l, _ in games]
         print("%d programs on their screens in %.0f s; load average %s"
               % (len(subjects), time.time() - t, " ".join(open("/proc/loadavg").read().split()[:3])),
               file=sys.stderr)
@@ -377,14 +445,17 @@ def main():
         finally:
             if broken and samples:
                 print("# broken off: the windows measured so far", file=sys.stderr)
-                print(report(samples, [l for l, _ in games], screens), file=sys.stderr)
+                print(report_all(samples, labels, screens, names, scales), file=sys.stderr)
         print("# CPU while waiting and playing, %d windows of %g s per screen, interleaved; "
               "sound off" % (a.rounds, a.seconds))
-        print(report(samples, [l for l, _ in games], screens))
-        restarted = {(s.label, s.screen): s.games for s in subjects if s.screen in PLAY}
+        print(report_all(samples, labels, screens, names, scales))
+        restarted = {(s.setting.name, s.label, s.screen): s.games for s in subjects
+                     if s.screen in PLAY}
         if restarted:
             print("\ngames played per play screen (1 = the first game lasted the whole run): " +
-                  ", ".join("%s %s %d" % (l or "-", s, n) for (l, s), n in restarted.items()))
+                  ", ".join(" ".join(x for x in (n, l or "-", s) if x) + " %d" % g
+                            for (n, l, s), g in restarted.items()))
+        print("machine: %s" % machine.report())
         print("every window: %s" % a.csv)
     finally:
         for sub in subjects:
@@ -395,22 +466,24 @@ def measure(a, subjects, samples):
     """The interleaved rounds: every window to the CSV, the good ones to samples."""
     with open(a.csv, "w", newline="") as f:
         w = csv.writer(f)
-        w.writerow(["round", "slot", "game", "screen", "seconds", "cpu_percent",
+        w.writerow(["round", "slot", "setting", "game", "screen", "seconds", "cpu_percent",
                     "runtime_percent", "games_started", "valid", "note"])
         for r in range(a.rounds):
             order = subjects[r % len(subjects):] + subjects[:r % len(subjects)]
             for slot, sub in enumerate(order):
                 for _ in range(4):  # a window with a game ended in it is taken again
                     cpu, run, note = sub.window(a.seconds, a.settle)
-                    w.writerow([r, slot, sub.label, sub.screen, a.seconds, "%.4f" % cpu,
+                    w.writerow([r, slot, sub.setting.name, sub.label, sub.screen, a.seconds,
+                                "%.4f" % cpu,
                                 "%.4f" % run, sub.games, int(not note), note])
                     f.flush()
                     if not note:
-                        samples.setdefault((sub.label, sub.screen), []).append(cpu)
+                        samples.setdefault((sub.setting.name, sub.label, sub.screen),
+                                           []).append(cpu)
                         break
                 else:
-                    print("%s %s: no good window in round %d" % (sub.label, sub.screen, r),
-                          file=sys.stderr)
+                    print("%s %s %s: no good window in round %d"
+                          % (sub.setting.name, sub.label, sub.screen, r), file=sys.stderr)
             print("round %d of %d done; load average %s" % (
                 r + 1, a.rounds, " ".join(open("/proc/loadavg").read().split()[:3])),
                 file=sys.stderr)

@@ -1,7 +1,13 @@
 """What the measuring scripts in bench/ share: a private Xvfb, a copy of a game directory, the
 game or the floor program started in it, key events and screen reads straight through Xlib
 (ctypes, no helper processes: a read of a small region takes well under a millisecond), the
-screens of the game recognised from its own pictures, and the CPU time of a process.
+screens of the game recognised from its own pictures, the changes of the X server's picture as
+its Damage extension reports them, and the CPU time of a process.
+
+The X screen may be bigger than the game's 640 x 480 and the game's picture on it scaled by a
+whole number N and centred: reads are asked for in the game's own coordinates and come back at
+640 x 480 (the middle pixel of each N x N block). Which N a game really shows is found from its
+picture (Screen.seen), so a game that leaves its picture unscaled is measured all the same.
 
 Everything started here is killed when the script dies (PR_SET_PDEATHSIG) and stopped in
 Rig.close() otherwise, stopped processes included.
@@ -10,6 +16,7 @@ Rig.close() otherwise, stopped processes included.
 import ctypes
 import ctypes.util
 import os
+import select
 import shutil
 import signal
 import struct
@@ -39,6 +46,10 @@ SILENT_CFG = "[sound]\ndigi_card = 0\nmidi_card = 0\n"
 _libc = ctypes.CDLL(None, use_errno=True)
 _x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 _xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+try:
+    _xdamage = ctypes.CDLL(ctypes.util.find_library("Xdamage") or "libXdamage.so.1")
+except OSError:  # only the scripts that time the screen need it
+    _xdamage = None
 
 
 class _XImage(ctypes.Structure):
@@ -68,6 +79,30 @@ _x11.XFlush.argtypes = [ctypes.c_void_p]
 _x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
 _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+_x11.XPending.argtypes = [ctypes.c_void_p]
+_x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+_x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+if _xdamage:
+    _xdamage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                               ctypes.POINTER(ctypes.c_int)]
+    _xdamage.XDamageQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                             ctypes.POINTER(ctypes.c_int)]
+    _xdamage.XDamageCreate.restype = ctypes.c_ulong
+    _xdamage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+
+
+class _XDamageNotify(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("drawable", ctypes.c_ulong),
+                ("damage", ctypes.c_ulong), ("level", ctypes.c_int), ("more", ctypes.c_int),
+                ("timestamp", ctypes.c_ulong), ("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                ("gx", ctypes.c_short), ("gy", ctypes.c_short),
+                ("gwidth", ctypes.c_ushort), ("gheight", ctypes.c_ushort)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("damage", _XDamageNotify), ("pad", ctypes.c_long * 24)]
 
 ALL_PLANES = ctypes.c_ulong(-1).value
 Z_PIXMAP = 2
@@ -77,12 +112,34 @@ def _die_with_parent():
     _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
-class Screen:
-    """An Xvfb of the game's size with one Xlib connection for keys and reads."""
+def parse_size(text):
+    """"WxH" as (W, H)."""
+    w, sep, h = text.lower().partition("x")
+    if not sep or not w.isdigit() or not h.isdigit() or int(w) < W or int(h) < H:
+        raise ValueError("a screen size is WxH, at least %dx%d, not %r" % (W, H, text))
+    return int(w), int(h)
 
-    def __init__(self):
+
+def scaled_cfg(scale, base=SILENT_CFG):
+    """allegro.cfg for a measurement with the game full screen at scale N (or "auto")."""
+    return base + "[worm]\nscreen = full\nscale = %s\n" % scale
+
+
+class Screen:
+    """An Xvfb (by default of the game's size) with one Xlib connection for keys and reads.
+
+    scales: the whole-number scales the game's picture may stand at, centred on the screen, the
+    first the expected one; reads use it until seen() has found which one the picture shows."""
+
+    def __init__(self, size=(W, H), scales=(1,)):
         self.dpy = None
-        self.proc, self.name = start_xvfb("%dx%dx24" % (W, H))
+        self.width, self.height = size
+        self.scales = [n for i, n in enumerate(scales) if n not in scales[:i] and self.fits(n)]
+        if not self.scales:
+            raise ValueError("no scale of %s fits a %dx%d screen" % (list(scales), *size))
+        self.found = len(self.scales) == 1
+        self.use(self.scales[0])
+        self.proc, self.name = start_xvfb("%dx%dx24" % size)
         self.dpy = _x11.XOpenDisplay(self.name.encode())
         if not self.dpy:
             stop_process(self.proc)
@@ -92,6 +149,27 @@ class Screen:
         _x11.XAutoRepeatOff(self.dpy)
         _x11.XSync(self.dpy, 0)
         self.codes = {}
+
+    def fits(self, n):
+        return n >= 1 and W * n <= self.width and H * n <= self.height
+
+    def use(self, n):
+        """Reads from now on take the picture at scale n, centred."""
+        self.scale = n
+        self.ox, self.oy = (self.width - W * n) // 2, (self.height - H * n) // 2
+
+    def seen(self, test):
+        """test() with the scale found, or, until one is, with each possible scale in turn:
+        the first that passes is kept for every later read."""
+        if self.found:
+            return test()
+        for n in self.scales:
+            self.use(n)
+            if test():
+                self.found = True
+                return True
+        self.use(self.scales[0])
+        return False
 
     def key(self, keysym, down):
         code = self.codes.get(keysym)
@@ -110,7 +188,13 @@ class Screen:
         time.sleep(after)
 
     def grab(self, x=0, y=0, w=W, h=H):
-        """The region as an RGB picture."""
+        """The region of the game's picture as an RGB picture in the game's coordinates."""
+        n = self.scale
+        shot = self.grab_root(self.ox + n * x, self.oy + n * y, n * w, n * h)
+        return shot if n == 1 else shot.resize((w, h), Image.NEAREST)
+
+    def grab_root(self, x, y, w, h):
+        """The region of the X screen as an RGB picture."""
         img = _x11.XGetImage(self.dpy, self.root, x, y, w, h, ALL_PLANES, Z_PIXMAP)
         if not img:
             raise RuntimeError("XGetImage failed on %s" % self.name)
@@ -125,11 +209,91 @@ class Screen:
         finally:
             _x11.XDestroyImage(img)
 
+    def lit_root(self, x, y, w, h):
+        """Whether any pixel of the region of the X screen is other than black."""
+        return self.grab_root(x, y, w, h).getbbox() is not None
+
     def close(self):
         if self.dpy:
             _x11.XCloseDisplay(self.dpy)
             self.dpy = None
         stop_process(self.proc)
+
+
+class Damage:
+    """The changes of an X server's picture, as its Damage extension reports them: one event for
+    every rectangle drawn anywhere on the screen, read on a connection of its own so that the
+    time of arrival is the time this script saw it."""
+
+    def __init__(self, name):
+        if not _xdamage:
+            raise RuntimeError("no libXdamage: the screen cannot be timed")
+        self.dpy = _x11.XOpenDisplay(name.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display %s" % name)
+        base, errors = ctypes.c_int(), ctypes.c_int()
+        if not _xdamage.XDamageQueryExtension(self.dpy, ctypes.byref(base), ctypes.byref(errors)):
+            _x11.XCloseDisplay(self.dpy)
+            raise RuntimeError("%s has no Damage extension" % name)
+        major, minor = ctypes.c_int(1), ctypes.c_int(1)
+        _xdamage.XDamageQueryVersion(self.dpy, ctypes.byref(major), ctypes.byref(minor))
+        self.notify = base.value  # XDamageNotify is the extension's first event
+        _xdamage.XDamageCreate(self.dpy, _x11.XDefaultRootWindow(self.dpy), 0)  # raw rectangles
+        _x11.XSync(self.dpy, 0)
+        self.fd = _x11.XConnectionNumber(self.dpy)
+        self.event = _XEvent()
+
+    def take(self, timeout):
+        """What has come, or else what comes within timeout s: a list of (time seen, server time
+        in ms, x, y, w, h), one per rectangle; empty when nothing came."""
+        out = []
+        if not _x11.XPending(self.dpy):
+            ready, _, _ = select.select([self.fd], [], [], max(0.0, timeout))
+            if not ready:
+                return out
+        t = time.perf_counter()
+        ev = self.event
+        while _x11.XPending(self.dpy):
+            _x11.XNextEvent(self.dpy, ctypes.byref(ev))
+            if ev.type == self.notify:
+                d = ev.damage
+                out.append((t, d.timestamp, d.x, d.y, d.width, d.height))
+        return out
+
+    def drain(self):
+        """Forgets everything that has come so far."""
+        _x11.XSync(self.dpy, 0)
+        while self.take(0):
+            pass
+
+    def record(self, seconds):
+        """Every rectangle that comes within the next seconds."""
+        out = []
+        end = time.perf_counter() + seconds
+        while True:
+            left = end - time.perf_counter()
+            if left <= 0:
+                return out
+            out += self.take(left)
+
+    def close(self):
+        if self.dpy:
+            _x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+
+def changes(rects, gap=0.003):
+    """Rectangles grouped into changes of the screen: a new change begins where nothing has come
+    for more than gap s. A list of (first time seen, last time seen, first server ms, count,
+    bounding box (x0, y0, x1, y1))."""
+    out = []
+    for t, ms, x, y, w, h in rects:
+        if out and t - out[-1][1] <= gap:
+            t0, _, ms0, n, (a, b, c, d) = out[-1]
+            out[-1] = (t0, t, ms0, n + 1, (min(a, x), min(b, y), max(c, x + w), max(d, y + h)))
+        else:
+            out.append((t, t, ms, 1, (x, y, x + w, y + h)))
+    return out
 
 
 class Looks:
@@ -191,6 +355,34 @@ class Looks:
         return any(p[x, y] == RED for y in range(10) for x in range(200))
 
 
+class Machine:
+    """How busy the whole machine is: the load average now, and since this was made the share
+    of all the CPUs' time that went to work and the share the hypervisor took (steal)."""
+
+    def __init__(self):
+        self.start = self._stat()
+
+    @staticmethod
+    def _stat():
+        with open("/proc/stat") as f:
+            v = [int(x) for x in f.readline().split()[1:]]
+        # user nice system idle iowait irq softirq steal ...
+        return sum(v[:8]), v[3] + v[4], v[7]
+
+    @staticmethod
+    def load():
+        with open("/proc/loadavg") as f:
+            return " ".join(f.read().split()[:3])
+
+    def report(self):
+        total, idle, steal = (b - a for a, b in zip(self.start, self._stat()))
+        if total <= 0:
+            return "load average %s" % self.load()
+        return ("load average %s; since the start the CPUs were %.0f %% busy, %.0f %% of their "
+                "time stolen by the hypervisor" % (self.load(), 100 * (total - idle - steal) / total,
+                                                   100 * steal / total))
+
+
 def cpu_seconds(pid):
     """User plus system time of the whole process (every thread, living or gone), in s."""
     with open("/proc/%d/stat" % pid) as f:
@@ -227,14 +419,18 @@ def table_bytes(score, names=("ann", "bob", "cid", "dan", "eve", "fay", "gus", "
 
 class Rig:
     """One program on its own Xvfb, in a scratch copy of a game directory (or none, for the
-    floor). program and args as for exec, relative to the copy."""
+    floor). program and args as for exec, relative to the copy; config replaces the copy's
+    allegro.cfg (None keeps the game's own); size and scales as for Screen. With start False
+    the program waits for launch(), so that a script can watch the screen from the very start."""
 
-    def __init__(self, game_dir=None, program="./worm", args=(), config=SILENT_CFG, scores=None):
+    def __init__(self, game_dir=None, program="./worm", args=(), config=SILENT_CFG, scores=None,
+                 size=(W, H), scales=(1,), start=True):
         self.folder = tempfile.mkdtemp(prefix="worm-bench-")
         self.dir = self.folder
         self.screen = None
         self.proc = None
         self.stopped = False
+        self.command = [program, *args]
         try:
             if game_dir:
                 self.dir = os.path.join(self.folder, "game")
@@ -245,18 +441,23 @@ class Rig:
                 if scores is not None:
                     with open(os.path.join(self.dir, "hiscores"), "wb") as f:
                         f.write(scores)
-            self.screen = Screen()
+            self.screen = Screen(size, scales)
             self.log = open(os.path.join(self.folder, "out.log"), "wb")
-            env = dict(os.environ, DISPLAY=self.screen.name)
-            # A session of its own: a program parked with SIGSTOP must not get the SIGHUP that
-            # the kernel sends to stopped members of a process group left without its parent
-            # (as when this script runs in the background of a shell that has gone).
-            self.proc = subprocess.Popen([program, *args], cwd=self.dir, env=env,
-                                         stdout=self.log, stderr=subprocess.STDOUT,
-                                         preexec_fn=_die_with_parent, start_new_session=True)
+            if start:
+                self.launch()
         except BaseException:
             self.close()
             raise
+
+    def launch(self):
+        """Starts the program."""
+        env = dict(os.environ, DISPLAY=self.screen.name)
+        # A session of its own: a program parked with SIGSTOP must not get the SIGHUP that
+        # the kernel sends to stopped members of a process group left without its parent
+        # (as when this script runs in the background of a shell that has gone).
+        self.proc = subprocess.Popen(self.command, cwd=self.dir, env=env,
+                                     stdout=self.log, stderr=subprocess.STDOUT,
+                                     preexec_fn=_die_with_parent, start_new_session=True)
 
     @property
     def pid(self):
@@ -323,7 +524,7 @@ def to_menu(rig, looks, n=0, timeout=40):
     last = 0.0
     while time.time() < deadline:
         rig.check_alive("before the menu came")
-        if looks.marker_at(rig.screen, n):
+        if rig.screen.seen(lambda: looks.marker_at(rig.screen, n)):
             time.sleep(0.1)
             if looks.marker_at(rig.screen, n):
                 return
