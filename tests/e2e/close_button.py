@@ -8,10 +8,9 @@ import time
 from Xlib import X, display, protocol
 
 from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, wait_menu
+from menu_look import Looks, expect, rate_line, wait_menu
 from scores_look import PROMPT, escape_held, hiscores, table_bytes
 
-RED = (255, 0, 0)
 OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]  # any finished game takes a place
 
 game = game_dir_from_args()
@@ -70,9 +69,7 @@ def table_file(folder):
 
 def playing(shot):
     """A game prints its frame-rate line in red at the bottom left, and shows no menu marker."""
-    p = shot.load()
-    line = any(p[x, y] == RED for y in range(470, 480) for x in range(0, 200))
-    return line and looks.marker_entry(shot) is None
+    return rate_line(shot) and looks.marker_entry(shot) is None
 
 
 def to_game(g):
@@ -84,7 +81,8 @@ def to_game(g):
 def paused(g):
     to_game(g)
     g.down("p")  # the game holds while P is down, until Enter
-    time.sleep(0.5)
+    # Held, it draws nothing more: the worm, which moves every tick, stands still.
+    g.wait_steady(playing, 10, "game held still by P", still=0.3)
 
 
 def typing(g):

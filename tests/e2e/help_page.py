@@ -39,15 +39,13 @@ with Game(game) as g:
         g.wait_until(lambda p: looks.marker_at(p, n), 5, "the marker on entry %d" % n)
     g.hold("Return")
     g.wait_until(lambda p: looks.shows(p, lines[0], 23, 58), 10, "help.txt's first line")
-    time.sleep(0.5)
-    shot = g.shot()
-    expect(page(shot), "the page shows help.txt's lines 30 pixels apart from (23, 58)", g,
-           "page.png")
+    shot = g.wait_steady(page, 10, "page with help.txt's lines 30 pixels apart from (23, 58)")
     expect(looks.marker_entry(shot) is None, "no menu marker on the help page", g, "page.png")
+    time.sleep(0.5)  # half a second without a key, which must change nothing
+    expect(g.shot().tobytes() == shot.tobytes(), "the page stays until a key", g, "gone.png")
 
     g.hold("space")
-    shot = g.wait_until(lambda p: looks.marker_at(p, 2), 10, "the menu on help after a key")
-    time.sleep(0.05)
-    expect(looks.menu_shows(g.shot(), 2, 3, 1, 10), "the menu is back whole, its marker on help", g,
+    shot = g.wait_steady(lambda p: looks.marker_at(p, 2), 10, "menu on help after a key")
+    expect(looks.menu_shows(shot, 2, 3, 1, 10), "the menu is back whole, its marker on help", g,
            "back.png")
 print("help page: help.txt shown from (23, 58) until a key, then the menu on help")

@@ -5,19 +5,20 @@ the speed that was set before the game."""
 import time
 
 from drive import Game, game_dir_from_args
-from menu_look import MID, SPEED, Looks, expect, wait_menu
-
-RED = (255, 0, 0)
+from menu_look import MID, SPEED, Looks, expect, rate_line, wait_menu
 
 game = game_dir_from_args()
 looks = Looks(game)
+PROMPT = ("enter your name", MID - 150, 480 // 2 - 30)
 
 
 def playing(shot):
     """A game prints its frame-rate line in red at the bottom left, and shows no menu marker."""
-    p = shot.load()
-    line = any(p[x, y] == RED for y in range(470, 480) for x in range(0, 200))
-    return line and looks.marker_entry(shot) is None
+    return rate_line(shot) and looks.marker_entry(shot) is None
+
+
+def table(shot):
+    return looks.shows(shot, "high scores", MID - 110, 75) and looks.marker_entry(shot) is None
 
 
 with Game(game) as g:
@@ -29,29 +30,21 @@ with Game(game) as g:
 
     g.hold("Return")
     g.wait_until(playing, 10, "a game with its frame-rate line")
-    time.sleep(0.5)
+    time.sleep(0.5)  # half a second of play, which must not end the game by itself
     expect(playing(g.shot()), "the game goes on until Escape", g, "early.png")
     g.hold("Escape", 0.25)
 
     # With a fresh table any score above 0 takes a place: then the name is asked for and the
     # table follows. A score of 0 goes straight back to the menu.
-    asked = tabled = False
-    deadline = time.time() + 30
-    while True:
-        shot = g.shot()
-        if looks.marker_at(shot, 0):
-            break
-        expect(time.time() < deadline, "back to the menu within 30 s after the game", g, "lost.png")
-        if not asked and looks.shows(shot, "enter your name", MID - 150, 480 // 2 - 30):
-            asked = True
-            g.type("tester")
-            g.hold("Return")
-        elif looks.shows(shot, "high scores", MID - 110, 75) and looks.marker_entry(shot) is None:
-            tabled = True
-            g.hold("space")
-        time.sleep(0.1)
-    expect(tabled or not asked, "a score that took a place is shown in the table", g, "table.png")
-    shot = wait_menu(g, looks, 0, timeout=5)
+    shot = g.wait_until(lambda p: looks.shows(p, *PROMPT) or looks.marker_at(p, 0), 30,
+                        "name prompt or the menu after the game")
+    asked = looks.shows(shot, *PROMPT)
+    if asked:
+        g.type("tester")
+        g.hold("Return")
+        g.wait_until(table, 10, "table after the name, showing the score that took a place")
+        g.hold("space")
+    shot = wait_menu(g, looks, 0, timeout=10)
     expect(looks.menu_shows(shot, 0, 4, 1, 10),
            "after the game the menu shows its entries, the marker on top and speed 4 still", g,
            "after.png")

@@ -15,10 +15,9 @@ from concurrent.futures import ThreadPoolExecutor
 from PIL import ImageChops
 
 from drive import Game, game_dir_from_args
-from menu_look import Looks, wait_menu
+from menu_look import Looks, rate_line, wait_menu
 from scores_look import PROMPT, escape_held, hiscores, table_bytes
 
-RED = (255, 0, 0)
 OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]  # any finished game takes a place
 
 game = game_dir_from_args()
@@ -42,11 +41,8 @@ def playing(g):
     wait_menu(g, looks, 0)
     g.hold("Return")
 
-    def in_play(shot):
-        p = shot.load()
-        line = any(p[x, y] == RED for y in range(470, 480) for x in range(0, 200))
-        return line and looks.marker_entry(shot) is None
-    g.wait_until(in_play, 15, "a game with its frame-rate line")
+    g.wait_until(lambda p: rate_line(p) and looks.marker_entry(p) is None, 15,
+                 "a game with its frame-rate line")
 
 
 def typing(g):

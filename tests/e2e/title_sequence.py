@@ -64,16 +64,15 @@ class Title(unittest.TestCase):
                   % (early_zoom_frame(first, self.title), time.time() - g.started))
             g.hold("space")  # the zoom runs for 6.3 s more
             # No other key: the title ends by itself and leaves the menu on its background.
-            shot = g.wait_until(self.menu_background, 40, "the menu's background")
-            time.sleep(0.3)
-            self.check_menu_background(g.shot())
+            shot = g.wait_steady(self.menu_background, 40, "menu's background, drawn whole")
+            self.check_menu_background(shot)
 
     def test_without_a_key_the_title_waits(self):
         points = [(x, y) for x in range(0, 640, 16) for y in range(0, 480, 16)]
         with Game(GAME) as g:
             g.wait_until(lambda p: not tp.differs(p, self.title, points, 0), 40,
                          "the title picture at its natural size")
-            time.sleep(1.5)
+            time.sleep(1.5)  # time for a title that goes on by itself to do so
             self.assertEqual(tp.differs(g.shot(), self.title, points, 0), [],
                              "the title picture stays until a key comes")
             g.hold("space")

@@ -10,27 +10,32 @@ waits. Use it as a context manager:
         g.wait_pixel(320, 62, (255, 255, 255))
         g.hold("Down")
         assert g.finish() == 0
+
+Keys and screenshots go through a connection of the script's own to the X server (xclient.py),
+with no helper process for each. A wait polls the screen until it shows what is waited for, and
+fails naming it, with the last screen kept.
 """
 
 import ctypes
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-from io import BytesIO
 
 from PIL import Image
+
+import xclient
 
 _libc = ctypes.CDLL(None, use_errno=True)
 PR_SET_PDEATHSIG = 1
 
 
-def _die_with_parent():
-    """Runs in a child before exec: it is killed when the test script dies, even by a timeout."""
+def die_with_parent():
+    """Runs in a child before exec: it is killed when the script that started it dies, even by a
+    timeout."""
     _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
@@ -43,7 +48,7 @@ def start_xvfb(screen):
         # ends still finds the display instead of a server in the middle of its reset.
         ["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        preexec_fn=_die_with_parent)
+        preexec_fn=die_with_parent)
     os.close(w)
     return xvfb, _read_display(r, xvfb, "Xvfb")
 
@@ -139,7 +144,7 @@ def start_dummy_xorg(folder, modes=DUMMY_MODES):
             os.setgroups([])
             os.setgid(NOBODY)
             os.setuid(NOBODY)
-        _die_with_parent()  # after the change of user, which clears it
+        die_with_parent()  # after the change of user, which clears it
 
     r, w = os.pipe()
     xorg = subprocess.Popen(
@@ -214,15 +219,17 @@ def game_dir_from_args():
 class Game:
     def __init__(self, game_dir, start=True, config=None, env=None, setup=None,
                  screen="640x480x24", monitors=None, pointer=None, server="xvfb"):
-        """config: text that replaces allegro.cfg in the copy; setup(folder): edits the copy first;
-        screen: the X server's screen, WIDTHxHEIGHTxDEPTH; monitors: RandR monitors to split it
-        into, [(name, width, height, x, y)]; pointer: (x, y) to put the pointer at before the
-        start; server: "xvfb", or "xorg" for the dummy Xorg (in DUMMY_MODES, screen unused).
+        """game_dir: the run directory to copy (None: an empty folder, for a program of its
+        own); config: text that replaces allegro.cfg in the copy; setup(folder): edits the copy
+        first; screen: the X server's screen, WIDTHxHEIGHTxDEPTH; monitors: RandR monitors to
+        split it into, [(name, width, height, x, y)]; pointer: (x, y) to put the pointer at
+        before the start; server: "xvfb", or "xorg" for the dummy Xorg (in DUMMY_MODES, screen
+        unused).
 
         The scratch folder goes when the game is closed, unless something failed on the way (it
         then holds the last screen of a wait that timed out, and worm.log) or WORM_KEEP_E2E is
         set; a kept folder is named on stderr."""
-        self.game_dir = os.path.abspath(game_dir)
+        self.game_dir = os.path.abspath(game_dir) if game_dir else None
         self.folder = tempfile.mkdtemp(prefix="worm-e2e-")
         self.dir = os.path.join(self.folder, "game")
         self.extra_env = env or {}
@@ -232,12 +239,16 @@ class Game:
         self.server = server
         self.server_log = None
         self._xlib = None
+        self._link = None
         self.xvfb = None
         self.proc = None
         self.log = os.path.join(self.folder, "worm.log")
         self.failed = False
         try:
-            shutil.copytree(self.game_dir, self.dir, symlinks=True, ignore=self._played)
+            if self.game_dir:
+                shutil.copytree(self.game_dir, self.dir, symlinks=True, ignore=self._played)
+            else:
+                os.mkdir(self.dir)
             if config is not None:
                 with open(os.path.join(self.dir, "allegro.cfg"), "w") as f:
                     f.write(config)
@@ -271,8 +282,16 @@ class Game:
         if self.pointer:
             self.xdo("mousemove", str(self.pointer[0]), str(self.pointer[1]))
 
+    def link(self):
+        """The script's own connection for screenshots and keys (xclient.Connection), kept
+        till the end."""
+        if self._link is None:
+            self._link = xclient.Connection(self.display)
+        return self._link
+
     def xlib(self):
-        """A connection of the test's own to the X server (python3-xlib), kept till the end."""
+        """A connection of the test's own to the X server (python3-xlib), for what the server
+        knows of windows (xscreen.py), kept till the end."""
         if self._xlib is None:
             from Xlib import display
             self._xlib = display.Display(self.display)
@@ -285,12 +304,15 @@ class Game:
         return e
 
     # -- the game ----------------------------------------------------------------------
-    def start(self, program="./worm", args=(), cwd=None):
-        """Starts program (by default the copy's worm) with args, in cwd (by default the copy)."""
+    def start(self, program="./worm", args=(), cwd=None, session=False):
+        """Starts program (by default the copy's worm) with args, in cwd (by default the copy).
+        session: in a session of its own, so that a program parked by pause() does not get the
+        hang-up the kernel sends to the stopped members of a process group whose parent has
+        gone (as when the script runs in the background of a shell that has ended)."""
         self.logfile = open(self.log, "wb")
         self.proc = subprocess.Popen([program, *args], cwd=cwd or self.dir, env=self.env(),
                                      stdout=self.logfile, stderr=subprocess.STDOUT,
-                                     preexec_fn=_die_with_parent)
+                                     preexec_fn=die_with_parent, start_new_session=session)
         self.started = time.time()
 
     def output(self):
@@ -301,6 +323,13 @@ class Game:
     def running(self):
         return self.proc is not None and self.proc.poll() is None
 
+    def check_running(self, when):
+        """Fails if the program started has ended; when says at what point, for the message."""
+        if self.proc is not None and self.proc.poll() is not None:
+            raise AssertionError("%s ended (status %s) %s; it said: %s"
+                                 % (os.path.basename(self.proc.args[0]), self.proc.returncode,
+                                    when, self.output()))
+
     def finish(self, timeout=30):
         """Waits for worm to end by itself and returns its exit status."""
         try:
@@ -308,35 +337,46 @@ class Game:
         except subprocess.TimeoutExpired:
             raise AssertionError("worm did not end within %d s" % timeout)
 
+    def pause(self):
+        """Parks the running program (SIGSTOP), every thread of it."""
+        if self.running():
+            self.proc.send_signal(signal.SIGSTOP)
+
+    def resume(self):
+        self.proc.send_signal(signal.SIGCONT)
+
     # -- keys --------------------------------------------------------------------------
     def xdo(self, *args):
         subprocess.run(["xdotool", *args], env=self.env(), check=True)
 
-    def hold(self, keysym, seconds=0.12, after=0.08):
-        """Presses a key long enough for a once-a-tick poll of the key state to see it."""
-        self.xdo("keydown", keysym)
-        time.sleep(seconds)
-        self.xdo("keyup", keysym)
-        time.sleep(after)
+    def key(self, keysym, down):
+        """Presses (down) or lets go of a key; returns once the X server has taken the event."""
+        self.link().key(keysym, down)
 
     def down(self, keysym):
-        self.xdo("keydown", keysym)
+        self.key(keysym, True)
 
     def up(self, keysym):
-        self.xdo("keyup", keysym)
+        self.key(keysym, False)
+
+    def hold(self, keysym, seconds=0.12, after=0.08):
+        """Presses a key long enough for a once-a-tick poll of the key state to see it, then
+        leaves the game `after` seconds to see it let go before the next key."""
+        self.down(keysym)
+        time.sleep(seconds)
+        self.up(keysym)
+        time.sleep(after)
 
     def tap_until_gone(self, keysym="space", held=0.05, gap=1.0, timeout=60):
         """Taps a key every gap seconds until the game ends by itself, for the screens on the way
-        out that each wait for a key. A tap that fails because the game has just gone (and the
-        X server with no client left) is no fault; one that fails while it still runs is."""
+        out that each wait for a key; returns as soon as it has ended."""
         deadline = time.time() + timeout
         while self.running() and time.time() < deadline:
+            self.hold(keysym, held, 0.0)
             try:
-                self.hold(keysym, held, 0.0)
-            except subprocess.CalledProcessError:
-                if self.running():
-                    raise
-            time.sleep(gap)
+                self.proc.wait(gap)
+            except subprocess.TimeoutExpired:
+                pass
 
     def type(self, text):
         """Types text key by key (readkey catches every tap)."""
@@ -346,26 +386,12 @@ class Game:
     # -- the picture -------------------------------------------------------------------
     def shot(self):
         """The whole screen as an RGB picture."""
-        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display],
-                             check=True, capture_output=True).stdout
-        direct = _true_colour(xwd)
-        if direct is not None:
-            return direct
-        png = subprocess.run(["convert", "xwd:-", "png:-"], input=xwd,
-                             check=True, capture_output=True).stdout
-        return Image.open(BytesIO(png)).convert("RGB")
+        return self.link().shot()
 
     def shot_area(self, x, y, w, h):
-        """The rectangle of the screen at (x, y), w x h, as an RGB picture (straight from the
-        server: quick on a big screen)."""
-        from Xlib import X
-        d = self.xlib()
-        image = d.screen().root.get_image(x, y, w, h, X.ZPixmap, 0xffffffff)
-        line = len(image.data) // h
-        if image.depth != 24 or line < 4 * w:
-            raise AssertionError("a screen of depth %d, %d bytes a line: not the 24-bit screen "
-                                 "the tests use" % (image.depth, line))
-        return Image.frombuffer("RGB", (w, h), image.data, "raw", "BGRX", line, 1).copy()
+        """The rectangle of the screen at (x, y), w x h, as an RGB picture (quick on a big
+        screen)."""
+        return self.link().grab(x, y, w, h)
 
     def save(self, name):
         """Keeps a screenshot beside the test's scratch folder, for looking at failures."""
@@ -373,23 +399,53 @@ class Game:
         self.shot().save(path)
         return path
 
-    def wait_until(self, test, timeout=20, what="the expected picture"):
-        """Polls screenshots until test(picture) is true; returns that picture."""
+    def wait_for(self, test, timeout=20, what="the expected picture", poll=0.05, nudge=None,
+                 every=0.7):
+        """Calls test() every poll seconds until it gives something true, and returns that; test
+        reads the screen itself. nudge: a key tapped every `every` seconds meanwhile, for a
+        screen that waits for a key on the way. Fails if the program ends first or nothing
+        comes within timeout seconds; the screen is then kept in the scratch folder."""
         deadline = time.time() + timeout
-        last = None
+        tapped = time.time()
         while time.time() < deadline:
-            if self.proc is not None and self.proc.poll() is not None:
-                raise AssertionError("worm ended (status %s) while waiting for %s; it said: %s"
-                                     % (self.proc.returncode, what, self.output()))
-            last = self.shot()
-            if test(last):
-                return last
-            time.sleep(0.05)
+            self.check_running("while waiting for %s" % what)
+            found = test()
+            if found:
+                return found
+            if nudge and time.time() - tapped > every:
+                self.hold(nudge, 0.05, 0.05)
+                tapped = time.time()
+            time.sleep(poll)
         self.failed = True
-        if last is not None:
-            last.save(os.path.join(self.folder, "timeout.png"))
-        raise AssertionError("no %s within %d s (last screen kept in %s)"
-                             % (what, timeout, self.folder))
+        try:
+            kept = "last screen kept in %s" % self.save("timeout.png")
+        except RuntimeError as e:  # the report below matters more than the picture
+            kept = "no screen to keep: %s" % e
+        raise AssertionError("no %s within %g s (%s)" % (what, timeout, kept))
+
+    def wait_until(self, test, timeout=20, what="the expected picture", nudge=None, every=0.7):
+        """Polls screenshots until test(picture) is true; returns that picture."""
+        def look():
+            shot = self.shot()
+            return shot if test(shot) else None
+        return self.wait_for(look, timeout, what, nudge=nudge, every=every)
+
+    def wait_steady(self, test, timeout=20, what="the expected picture", still=0.05, area=None,
+                    nudge=None, every=0.7):
+        """Waits for a picture that passes test and is the same still seconds later: a screen
+        that has finished drawing. area: (x, y, w, h) to look at instead of the whole screen.
+        Returns the picture."""
+        def read():
+            return self.shot_area(*area) if area else self.shot()
+
+        def look():
+            first = read()
+            if not test(first):
+                return None
+            time.sleep(still)
+            again = read()
+            return again if again.tobytes() == first.tobytes() else None
+        return self.wait_for(look, timeout, what, nudge=nudge, every=every)
 
     def wait_pixel(self, x, y, rgb, tolerance=0, timeout=20):
         return self.wait_until(lambda p: close(p.getpixel((x, y)), rgb, tolerance), timeout,
@@ -415,6 +471,9 @@ class Game:
         report = None
         try:
             stop_process(self.proc)
+            if self._link is not None:
+                self._link.close()
+                self._link = None
             if self._xlib is not None:
                 try:
                     self._xlib.close()
@@ -473,25 +532,6 @@ def stop_process(p, wait=3):
         if p.poll() is None:
             p.kill()
             p.wait()
-
-
-def _true_colour(xwd):
-    """The picture of an xwd dump of a 24-bit true-colour screen (the X server's own format),
-    read straight from its bytes: several times quicker than a conversion, which matters when a
-    loaded machine must catch a frame that lasts 80 ms. None for any other kind of dump."""
-    if len(xwd) < 100:
-        return None
-    f = struct.unpack(">25I", xwd[:100])
-    size, fmt, depth, w, h = f[0], f[2], f[3], f[4], f[5]
-    order, bpp, line = f[7], f[11], f[12]
-    masks, ncolors = f[14:17], f[19]
-    if fmt != 2 or depth != 24 or bpp != 32 or masks != (0xff0000, 0xff00, 0xff):
-        return None
-    start = size + 12 * ncolors
-    if len(xwd) < start + line * h:
-        return None
-    raw = "BGRX" if order == 0 else "XRGB"
-    return Image.frombuffer("RGB", (w, h), xwd[start:start + line * h], "raw", raw, line, 1).copy()
 
 
 def close(a, b, tolerance=0):

@@ -4,15 +4,19 @@ The menu draws the background, its entries and the three values with the game's 
 marker picture masked over them. These helpers predict those pixels from graphics/font.pcx,
 font.txt and graphics/select.pcx, so the checks hold whatever the artwork and whatever the
 background the last screen left behind.
+
+A check looks at a screenshot of the whole screen, or at a picture of a part of it that holds
+every pixel the check needs (the part's box from marker_box() or text_box()), given with its top
+left corner on the screen as `at`: a small read is quick to take again and again.
 """
 
 import os
-import time
 
 from drive import picture
 
 MASK = (255, 0, 255)
-W = 640
+RED = (255, 0, 0)
+W, H = 640, 480
 MID = W // 2
 
 ENTRIES = [("one player game", MID - 150), ("two player game", MID - 150), ("help", MID - 40),
@@ -41,6 +45,36 @@ def glyph(mark, c):
             g = p
     return g
 
+
+def drawn(shot, pixels, at=(0, 0)):
+    """Whether the picture shows every pixel of pixels ({(x, y): colour} on the screen) that
+    falls on the screen; its top left corner stands at `at` on the screen, and it must hold
+    every such pixel."""
+    ax, ay = at
+    w, h = shot.size
+    p = shot.load()
+    for (x, y), c in pixels.items():
+        if not (0 <= x < W and 0 <= y < H):
+            continue
+        if not (ax <= x < ax + w and ay <= y < ay + h):
+            raise ValueError("a picture of %d x %d at (%d, %d) does not hold (%d, %d)"
+                             % (w, h, ax, ay, x, y))
+        if p[x - ax, y - ay] != c:
+            return False
+    return True
+
+
+RATE_BOX = (0, H - 10, 200, 10)  # where a game prints its frame rate
+
+
+def rate_line(shot, at=(0, 0)):
+    """Whether a game's red frame-rate line shows at the bottom left (in RATE_BOX): a game in
+    play draws it, and its end picture keeps it; the title's background has none."""
+    x0, y0, w, h = RATE_BOX
+    p = shot.load()
+    return any(p[x - at[0], y - at[1]] == RED for y in range(y0, y0 + h) for x in range(x0, x0 + w))
+
+
 class Looks:
     def __init__(self, game_dir):
         self.font = picture(game_dir, "graphics/font.pcx")
@@ -53,21 +87,27 @@ class Looks:
                        if m[x, y] != MASK]
         if not self.marker:
             raise AssertionError("the marker picture is all mask colour")
+        self._covers = {}
 
     # -- the marker --------------------------------------------------------------------
     def marker_origin(self, n):
         return (W - self.marker_w) // 2, 40 * n + 55
 
+    def marker_box(self, n):
+        """The part of the screen the marker at entry n stands in: (x, y, w, h)."""
+        x0, y0 = self.marker_origin(n)
+        return x0, y0, self.marker_w, min(self.marker_h, H - y0)
+
     def marker_cover(self, n):
         """The screen pixels the marker at entry n paints, with their colours."""
-        x0, y0 = self.marker_origin(n)
-        return {(x0 + x, y0 + y): c for x, y, c in self.marker}
+        if n not in self._covers:
+            x0, y0 = self.marker_origin(n)
+            self._covers[n] = {(x0 + x, y0 + y): c for x, y, c in self.marker}
+        return self._covers[n]
 
-    def marker_at(self, shot, n):
+    def marker_at(self, shot, n, at=(0, 0)):
         """Whether every drawn pixel of the marker stands at entry n's place."""
-        p = shot.load()
-        return all(p[xy] == c for xy, c in self.marker_cover(n).items()
-                   if 0 <= xy[0] < W and 0 <= xy[1] < 480)
+        return drawn(shot, self.marker_cover(n), at)
 
     def marker_entry(self, shot):
         """The entry the marker stands on, or None."""
@@ -94,13 +134,17 @@ class Looks:
             raise AssertionError("the font draws nothing for %r" % text)
         return out
 
-    def shows(self, shot, text, x, y, marker=None):
-        """Whether the screen shows text at (x, y); pixels the marker at entry `marker` paints
-        over are left out."""
+    def text_box(self, text, x, y):
+        """The part of the screen text written at (x, y) stands in: (x, y, w, h)."""
+        top = max(0, y - 30)
+        return x, top, min(20 * len(text.encode()) + 9, W - x), y - top
+
+    def shows(self, shot, text, x, y, marker=None, at=(0, 0)):
+        """Whether the screen shows text with its left edge at x and its bottom edge at y;
+        pixels the marker at entry `marker` paints over are left out."""
         covered = self.marker_cover(marker) if marker is not None else {}
-        p = shot.load()
-        return all(p[xy] == c for xy, c in self.text(text, x, y).items()
-                   if xy not in covered and 0 <= xy[0] < W and 0 <= xy[1] < 480)
+        return drawn(shot, {xy: c for xy, c in self.text(text, x, y).items()
+                            if xy not in covered}, at)
 
     def value_is(self, shot, value, choices, y, marker=None):
         """Whether a value field shows value and no other of its choices. A choice whose glyphs
@@ -128,26 +172,11 @@ class Looks:
 
 
 def wait_menu(g, looks, n, timeout=40, nudge="Escape"):
-    """Waits for the menu with its marker on entry n, tapping a key now and then so that a
-    title, a page or a table that waits for one goes on to the menu. The key is one that the
-    menu ignores."""
-    deadline = time.time() + timeout
-    last_tap = time.time()
-    while time.time() < deadline:
-        if g.proc.poll() is not None:
-            raise AssertionError("worm ended (status %s) before the menu came back; it said: %s"
-                                 % (g.proc.returncode, g.output()))
-        shot = g.shot()
-        if looks.marker_at(shot, n):
-            time.sleep(0.05)
-            return g.shot()  # a second look, after the menu has surely finished drawing
-        if time.time() - last_tap > 0.7:
-            g.hold(nudge, 0.05, 0.05)
-            last_tap = time.time()
-        time.sleep(0.05)
-    g.save("timeout.png")
-    raise AssertionError("no menu with its marker on entry %d within %d s (screen kept in %s)"
-                         % (n, timeout, g.folder))
+    """Waits for the menu with its marker on entry n, drawn to the end, and returns its
+    picture. A key is tapped now and then so that a title, a page or a table that waits for one
+    goes on to the menu: one that the menu ignores."""
+    return g.wait_steady(lambda p: looks.marker_at(p, n), timeout,
+                         "menu with its marker on entry %d" % n, nudge=nudge)
 
 
 def wait_shows(g, looks, n, speed, music, volume, what, timeout=15):

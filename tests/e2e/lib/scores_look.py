@@ -8,17 +8,16 @@ from the menu; leave() exits through the menu.
 
 import os
 import struct
-import time
+import subprocess
 from contextlib import contextmanager
 
 from PIL import ImageChops
 
-from menu_look import MID, expect
+from menu_look import MID, expect, rate_line
 from title_pictures import blend
 
 FRESH = [(0, "the")] + [(0, "very")] * 7 + [(0, "best"), (0, "wormer")]
 GREY = (128, 128, 128)
-RED = (255, 0, 0)
 PROMPT = ("enter your name", MID - 150, 210)
 
 
@@ -93,9 +92,7 @@ def bar_marks(looks, shot, board, rows, row):
 def after_game(looks, shot):
     """The menu on its top entry over a game's end picture, which keeps the game's red
     frame-rate line at the bottom left; the title's background has none."""
-    p = shot.load()
-    line = any(p[x, y] == RED for y in range(470, 480) for x in range(0, 200))
-    return line and looks.marker_at(shot, 0)
+    return rate_line(shot) and looks.marker_at(shot, 0)
 
 
 @contextmanager
@@ -138,9 +135,10 @@ def leave(g, looks, entry):
         first = f.readline()[:99].decode()
     g.wait_until(lambda p: looks.shows(p, first, 23, 58), 10, "the contact page")
     g.hold("space", 0.05, 0)
-    deadline = time.time() + 20
-    while g.running() and time.time() < deadline:
-        time.sleep(0.5)
+    try:
+        g.proc.wait(20)
+    except subprocess.TimeoutExpired:
+        pass
     expect(not g.running(), "worm did not end within 20 s of the key on the contact page", g,
            "farewell.png")
     return g.finish(1)
