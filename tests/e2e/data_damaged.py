@@ -11,7 +11,6 @@ import os
 import random
 import subprocess
 import sys
-import time
 from concurrent.futures import ThreadPoolExecutor
 
 from drive import Game, game_dir_from_args
@@ -102,14 +101,9 @@ def refused(g):
 def started(g, name):
     marked = (lambda p, n: frame_at(p, n)) if name == "graphics/select.pcx" else looks.marker_at
     g.start()
-    deadline = time.time() + 60
-    while not marked(g.shot(), 0):
-        if not g.running() or time.time() > deadline:
-            g.failed = True
-            g.save("nomenu.png")
-            raise AssertionError("no menu with its marker on the first entry; worm said: %s"
-                                 % g.output())
-        g.hold("Escape", 0.05, 0.4)  # the menu ignores it; the title ends on it
+    # Escape ends the title, and the menu ignores it.
+    g.wait_until(lambda p: marked(p, 0), 60, "menu with its marker on the first entry",
+                 nudge="Escape", every=0.45)
     g.hold("Up")
     g.wait_until(lambda p: marked(p, 7), 15, "the marker on exit")
     leave_by_exit(g, "worm ends by exit with status 0")

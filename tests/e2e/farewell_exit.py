@@ -66,15 +66,7 @@ class Farewell(unittest.TestCase):
                     g.hold("space")
             self.assertTrue(os.path.exists(held), "the game did not reach its end")
             # The library's threads may still be sending the last frames to the X server.
-            deadline = time.time() + 10
-            shot = g.shot()
-            while shot.getbbox() is not None and time.time() < deadline:
-                time.sleep(0.1)
-                shot = g.shot()
-            lit = shot.getbbox()
-            if lit:
-                shot.save(os.path.join(g.folder, "last.png"))
-            self.assertIsNone(lit, "pixels still lit at the end: %s" % (lit,))
+            g.wait_until(lambda p: p.getbbox() is None, 10, "black screen at the end")
             os.remove(held)
             self.assertEqual(g.finish(), 0)
 
@@ -83,11 +75,8 @@ class Farewell(unittest.TestCase):
         field = [(x, y) for x in (30, 60, 580, 610) for y in range(40, 450, 30)]
         with Game(GAME, setup=damage) as g:
             # The title, black without its pictures, waits for a key: tap until the menu shows.
-            deadline = time.time() + 60
-            while tp.differs(g.shot(), board, field) and time.time() < deadline:
-                self.assertTrue(g.running(), "the game ended before its menu: " + g.output())
-                g.hold("space", 0.1, 1.0)
-            g.wait_until(lambda p: not tp.differs(p, board, field), 10, "the tinted menu")
+            g.wait_until(lambda p: not tp.differs(p, board, field), 60, "tinted menu",
+                         nudge="space", every=1.1)
             g.hold("Up")
             g.hold("Return")
             g.tap_until_gone("space", 0.1, 0.4)

@@ -2,7 +2,6 @@
 plain white frame stands in for the marker and moves with the keys, and exit gives status 0."""
 
 import os
-import time
 
 from drive import Game, game_dir_from_args
 from menu_look import ENTRIES, Looks, expect, leave_by_exit
@@ -31,12 +30,9 @@ def frame_entry(shot):
 
 
 with Game(game, setup=spoil) as g:
-    deadline = time.time() + 40
-    while frame_entry(g.shot()) != 0:
-        expect(time.time() < deadline and g.running(), "the menu with a plain frame on entry 0",
-               g, "noframe.png")
-        g.hold("Escape", 0.05, 0.5)
-    shot = g.shot()
+    # Escape ends the title, and the menu ignores it.
+    shot = g.wait_steady(lambda p: frame_entry(p) == 0, 40, "menu with a plain frame on entry 0",
+                         nudge="Escape", every=0.55)
     expect(all(looks.shows(shot, t, x, 100 + 40 * i) for i, (t, x) in enumerate(ENTRIES)),
            "every entry shows inside and around the frame", g, "entries.png")
     for key, n in [("Down", 1), ("Down", 2), ("Up", 1), ("Up", 0), ("Up", 7)]:

@@ -63,7 +63,7 @@ with Game(game, start=False) as g:
     g.hold("End", 0.12, 0)
     g.up("Alt_L")
     g.up("Control_L")
-    time.sleep(0.5)
+    time.sleep(0.5)  # time for a kill key that worked to end the game
     expect(g.running(), "Ctrl+Alt+End ended worm (status %s) during name entry" % g.proc.poll())
     g.type("ada")
     g.wait_until(lambda p: looks.shows(p, "ada", MID - 30, 240), 10, "ada under the prompt")

@@ -75,7 +75,7 @@ for what, end in cases:
         time.sleep(1)  # whatever the game does to the screen, it has done by now
         mode_is("while the game runs full screen")
         end(g, at_rest is not None)
-        time.sleep(0.5)
+        time.sleep(0.5)  # for the server to be done with the client that has gone
         mode_is("after %s" % what)
     print("%s: %s" % (what, "the mode stayed %dx%d" % MODE if not any(
         w.startswith(what + ",") for w in wrong) else "wrong"))

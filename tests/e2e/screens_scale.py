@@ -14,7 +14,6 @@ stderr, or one line for a setting it cannot follow.
 import concurrent.futures
 import os
 import sys
-import time
 
 from drive import Game, game_dir_from_args, with_settings
 from menu_look import Looks
@@ -102,17 +101,12 @@ STEPS = [
 
 
 def steady(g, area, test, timeout):
-    """Waits for a picture of the area that passes test and is the same 0.3 s later."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        first = g.shot_area(*area)
-        if test(first):
-            time.sleep(0.3)
-            again = g.shot_area(*area)
-            if again.tobytes() == first.tobytes():
-                return first
-        time.sleep(0.05)
-    return None
+    """A picture of the area that passes test and is the same 0.3 s later, or None if none
+    comes within timeout s."""
+    try:
+        return g.wait_steady(test, timeout, "steady picture", still=0.3, area=area)
+    except AssertionError:
+        return None
 
 
 def worm_lines(g):

@@ -5,7 +5,6 @@ message, as a window manager sends it, ends the game from the menu with status 0
 
 import os
 import sys
-import time
 
 from PIL import Image
 from Xlib import X, protocol
@@ -90,13 +89,10 @@ for what, screen, settings, (x, y, n) in cases:
         def marker_on_top(p):
             return looks.marker_at(screens_look.small(p, x, y, n), 0)
         try:
-            deadline = time.time() + 40
-            while time.time() < deadline and not marker_on_top(g.shot_area(wx, wy, ww, wh)):
-                g.hold("Escape", 0.05, 0.5)  # the title waits for a key; the menu ignores it
-            if not marker_on_top(g.shot_area(wx, wy, ww, wh)):
-                g.shot_area(wx, wy, ww, wh).save(os.path.join(g.folder, "menu.png"))
-                raise AssertionError("no menu at %dx at (%d, %d) in the window within 40 s "
-                                     "(menu.png in %s)" % (n, x, y, g.folder))
+            # The title waits for a key; the menu ignores Escape.
+            g.wait_for(lambda: marker_on_top(g.shot_area(wx, wy, ww, wh)), 40,
+                       "menu at %dx at (%d, %d) in the window" % (n, x, y), nudge="Escape",
+                       every=0.55)
             close_window(d, w)
             status = g.finish(10)
             if status != 0:
