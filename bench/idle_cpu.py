@@ -103,12 +103,11 @@ class Subject:
                              scales=setting.scales)
         try:
             if screen in FLOORS:
-                self.rig.wait_for(self.on_screen, 20, "the floor program's screen")
+                self.rig.wait_for(self.on_screen, 20, "floor program's screen", poll=0.02)
             else:
                 self.reach()
         except BaseException:
             self.rig.close(keep=True)
-            print("kept %s" % self.rig.folder, file=sys.stderr)
             raise
 
     # -- getting there -----------------------------------------------------------------
@@ -117,75 +116,74 @@ class Subject:
         R.to_menu(g, looks, 0)
         if self.screen == "help":
             R.menu_move(g, looks, 0, 2)
-            g.screen.tap("Return")
-            g.wait_for(lambda: looks.shows(g.screen, looks.help_first, 23, 58), 10,
-                       "the help page")
+            g.hold("Return", 0.05, 0.05)
+            g.wait_for(lambda: looks.shows(g.view, looks.help_first, 23, 58), 10, "help page",
+                       poll=0.02)
         elif self.screen == "table":
             R.menu_move(g, looks, 0, 3)
-            g.screen.tap("Return")
-            g.wait_for(lambda: looks.shows(g.screen, *TABLE_TITLE) and
-                       not looks.marker_at(g.screen, 3), 10, "the high-score table")
+            g.hold("Return", 0.05, 0.05)
+            g.wait_for(lambda: looks.shows(g.view, *TABLE_TITLE) and
+                       not looks.marker_at(g.view, 3), 10, "high-score table", poll=0.02)
         elif self.screen == "name":
             self.start_game(0, 3, turn=False)
-            g.screen.tap("Escape", 0.25)
-            g.wait_for(lambda: looks.shows(g.screen, *PROMPT), 15, "the name prompt")
+            g.hold("Escape", 0.25, 0.05)
+            g.wait_for(lambda: looks.shows(g.view, *PROMPT), 15, "name prompt", poll=0.02)
         elif self.screen in PLAY:
             players, speed = PLAY[self.screen]
             self.entry = players - 1
             R.set_speed(g, looks, 0, speed, self.entry)
             self.start_game(self.entry, speed)
-        time.sleep(0.5)
+        time.sleep(0.5)  # for the program to settle on its screen before it is parked
 
     def start_game(self, entry, speed, turn=True):
         """Enter on the menu; once the first tick has drawn the frame-rate line, waits about
         nine more ticks (the worms must be clear of the bottom edge and of each other) and
         holds every worm's left turn key down."""
         g, looks = self.rig, self.looks
-        g.screen.tap("Return", 0.03, 0)
-        g.wait_for(lambda: not looks.marker_at(g.screen, entry), 10, "the game's field",
-                   poll=0.002)
-        g.wait_for(lambda: looks.rate_line(g.screen), 10, "the game's first tick", poll=0.002)
+        g.hold("Return", 0.03, 0)
+        g.wait_for(lambda: not looks.marker_at(g.view, entry), 10, "game's field", poll=0.002)
+        g.wait_for(lambda: looks.rate_line(g.view), 10, "game's first tick", poll=0.002)
         self.games += 1
         if turn:
             time.sleep(9 * (65 - 10 * speed) / 1000)
             for k in TURN[:entry + 1]:
-                g.screen.key(k, True)
+                g.key(k, True)
 
     def playing(self):
         """The game goes on: no menu marker, and the field changes within a few ticks."""
         g = self.rig
-        if not g.alive() or self.looks.marker_at(g.screen, self.entry):
+        if not g.running() or self.looks.marker_at(g.view, self.entry):
             return False
-        a = g.screen.grab(*FIELD).tobytes()
+        a = g.view.grab(*FIELD).tobytes()
         for _ in range(10):
             time.sleep(0.03)
-            if g.screen.grab(*FIELD).tobytes() != a:
+            if g.view.grab(*FIELD).tobytes() != a:
                 return True
         return False
 
     def new_game(self):
         g = self.rig
         for k in TURN:
-            g.screen.key(k, False)
+            g.key(k, False)
         R.to_menu(g, self.looks, self.entry)  # Escape also ends a two-player verdict
         self.start_game(self.entry, PLAY[self.screen][1])
-        time.sleep(0.5)
+        time.sleep(0.5)  # as after the first game: settled before the window
 
     # -- being there -------------------------------------------------------------------
     def on_screen(self):
         g, looks = self.rig, self.looks
-        if not g.alive():
+        if not g.running():
             return False
         if self.screen in FLOORS:
-            return g.screen.grab(320, 240, 1, 1).getpixel((0, 0)) == R.FLOOR_COLOUR
+            return g.view.grab(320, 240, 1, 1).getpixel((0, 0)) == R.FLOOR_COLOUR
         if self.screen == "menu":
-            return looks.marker_at(g.screen, 0)
+            return looks.marker_at(g.view, 0)
         if self.screen == "help":
-            return looks.shows(g.screen, looks.help_first, 23, 58)
+            return looks.shows(g.view, looks.help_first, 23, 58)
         if self.screen == "table":
-            return looks.shows(g.screen, *TABLE_TITLE)
+            return looks.shows(g.view, *TABLE_TITLE)
         if self.screen == "name":
-            return looks.shows(g.screen, *PROMPT)
+            return looks.shows(g.view, *PROMPT)
         return self.playing()
 
     def window(self, seconds, settle):
@@ -197,12 +195,13 @@ class Subject:
             time.sleep(settle)
             if not self.on_screen():
                 if self.screen not in PLAY:
-                    g.check_alive("during the run")
+                    g.check_running("during the run")
                     raise RuntimeError("%s %s: left its screen" % (self.label, self.screen))
                 self.new_game()
-            c0, n0, t0 = R.cpu_seconds(g.pid), R.run_ns(g.pid), time.monotonic()
+            pid = g.proc.pid
+            c0, n0, t0 = R.cpu_seconds(pid), R.run_ns(pid), time.monotonic()
             time.sleep(seconds)
-            c1, n1, t1 = R.cpu_seconds(g.pid), R.run_ns(g.pid), time.monotonic()
+            c1, n1, t1 = R.cpu_seconds(pid), R.run_ns(pid), time.monotonic()
             note = "" if self.on_screen() else "left its screen during the window"
             return 100 * (c1 - c0) / (t1 - t0), 100 * (n1 - n0) / 1e9 / (t1 - t0), note
         finally:
@@ -300,25 +299,26 @@ def sound_check(games, seconds, rounds=4):
                 for name, g, cpu in runs:
                     g.resume()
                     time.sleep(1)
-                    c0, t0 = R.cpu_seconds(g.pid), time.monotonic()
+                    c0, t0 = R.cpu_seconds(g.proc.pid), time.monotonic()
                     time.sleep(seconds)
-                    cpu.append(100 * (R.cpu_seconds(g.pid) - c0) / (time.monotonic() - t0))
+                    cpu.append(100 * (R.cpu_seconds(g.proc.pid) - c0) / (time.monotonic() - t0))
                     g.pause()
             for name, g, cpu in runs:
                 fds = []
-                for fd in os.listdir("/proc/%d/fd" % g.pid):
+                pid = g.proc.pid
+                for fd in os.listdir("/proc/%d/fd" % pid):
                     try:
-                        fds.append(os.readlink("/proc/%d/fd/%s" % (g.pid, fd)))
+                        fds.append(os.readlink("/proc/%d/fd/%s" % (pid, fd)))
                     except OSError:
                         pass
                 snd = sorted({f for f in fds if "/dev/snd" in f or "/dev/dsp" in f})
-                with open("/proc/%d/maps" % g.pid) as f:
+                with open("/proc/%d/maps" % pid) as f:
                     libs = sorted({os.path.basename(l.split()[-1]) for l in f
                                    if "asound" in l or "alleg-" in l})
                 m, sd = mean_sd(cpu)
                 print("%s, %s: %d threads, sound devices open: %s, sound libraries mapped: %s, "
                       "menu CPU %.2f %% (sd %.2f, %d x %g s)"
-                      % (label, name, R.threads(g.pid), ", ".join(snd) or "none",
+                      % (label, name, R.threads(pid), ", ".join(snd) or "none",
                          ", ".join(libs) or "none", m, sd, len(cpu), seconds))
                 said = [l for l in g.output().splitlines() if l.strip()]
                 if said:
@@ -429,7 +429,7 @@ def main():
             sub = Subject(label, dirs.get(label), s, a.floor, place)
             sub.rig.pause()
             subjects.append(sub)
-        scales = {(sub.setting.name, sub.label): sub.rig.screen.scale for sub in subjects
+        scales = {(sub.setting.name, sub.label): sub.rig.view.scale for sub in subjects
                   if sub.label}
         names = [p.name for p in places]
         labels = [l for l, _ in games]

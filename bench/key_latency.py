@@ -35,28 +35,27 @@ class Menu:
         self.rig = R.Rig(path)
         try:
             R.to_menu(self.rig, self.looks, 0)
-            time.sleep(0.3)
             # The band as it stands at rest on each entry: what a press must end in.
-            self.rest = {0: self.read()}
+            self.rest = {0: self.at_rest(0)}
             R.menu_move(self.rig, self.looks, 0, 1)
-            time.sleep(0.3)
-            self.rest[1] = self.read()
+            self.rest[1] = self.at_rest(1)
             R.menu_move(self.rig, self.looks, 1, 0)
-            time.sleep(0.3)
-            if self.read() != self.rest[0]:
+            if self.at_rest(0) != self.rest[0]:
                 raise RuntimeError("%s: the menu does not come back to the same picture" % label)
         except BaseException:
             self.rig.close(keep=True)
-            print("kept %s" % self.rig.folder, file=sys.stderr)
             raise
 
+    def at_rest(self, entry):
+        return R.at_rest(self.rig, band(self.looks), "menu on entry %d" % entry,
+                         still=0.3).tobytes()
+
     def read(self):
-        return self.rig.screen.grab(*band(self.looks)).tobytes()
+        return self.rig.view.grab(*band(self.looks)).tobytes()
 
     def press(self, keysym, there, timeout=5.0):
         """Milliseconds from the key event to the first read that shows entry `there`."""
-        scr = self.rig.screen
-        scr.key(keysym, True)
+        self.rig.key(keysym, True)
         t0 = time.perf_counter()
         try:
             while True:
@@ -65,13 +64,13 @@ class Menu:
                 if shown:
                     return 1000 * (t - t0)
                 if t - t0 > timeout:
-                    self.rig.check_alive("after %s" % keysym)
+                    self.rig.check_running("after %s" % keysym)
                     raise RuntimeError("%s: no marker on entry %d %.0f s after %s"
                                        % (self.label, there, timeout, keysym))
                 time.sleep(0.0005)
         finally:
             time.sleep(0.03)
-            scr.key(keysym, False)
+            self.rig.key(keysym, False)
 
     def close(self):
         self.rig.close()

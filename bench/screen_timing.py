@@ -94,19 +94,18 @@ class Subject:
         self.rig = R.Rig(self.path, config=a.cfg, scores=R.table_bytes(999999), size=a.size,
                          scales=a.scales)
         try:
-            self.damage = R.Damage(self.rig.screen.name)
+            self.damage = R.Damage(self.rig.display)
             R.to_menu(self.rig, self.looks, 0)
             if self.with_menu:
                 R.set_speed(self.rig, self.looks, 0, a.speed, 0)
-            time.sleep(0.3)
+            R.at_rest(self.rig, (0, 0, R.W, R.H), "menu", still=0.3)
         except BaseException:
             self.rig.close(keep=True)
-            print("kept %s" % self.rig.folder, file=sys.stderr)
             raise
 
     @property
     def scale(self):
-        return self.rig.screen.scale
+        return self.rig.view.scale
 
     def close(self):
         if self.damage:
@@ -130,14 +129,13 @@ class Subject:
     def start_game(self, entry):
         """Enter on the menu; back once the first tick has drawn the frame-rate line."""
         g, looks = self.rig, self.looks
-        g.screen.tap("Return", 0.03, 0)
-        g.wait_for(lambda: not looks.marker_at(g.screen, entry), 10, "the game's field",
-                   poll=0.002)
-        g.wait_for(lambda: looks.rate_line(g.screen), 10, "the game's first tick", poll=0.002)
+        g.hold("Return", 0.03, 0)
+        g.wait_for(lambda: not looks.marker_at(g.view, entry), 10, "game's field", poll=0.002)
+        g.wait_for(lambda: looks.rate_line(g.view), 10, "game's first tick", poll=0.002)
 
     def end_game(self, entry):
         for k in TURN_KEYS:
-            self.rig.screen.key(k, False)
+            self.rig.key(k, False)
         R.to_menu(self.rig, self.looks, entry)
         R.menu_move(self.rig, self.looks, entry, 0)
 
@@ -145,32 +143,32 @@ class Subject:
     def press(self, keysym, there):
         """ms from a menu key to the change that shows the marker on entry there (the marker's
         every pixel; the background under it changes with every game played)."""
-        scr, looks = self.rig.screen, self.looks
+        g, looks = self.rig, self.looks
         self.damage.drain()
-        scr.key(keysym, True)
+        g.key(keysym, True)
         t0 = time.perf_counter()
         try:
-            t = self.changed(lambda: looks.marker_at(scr, there), 5)
+            t = self.changed(lambda: looks.marker_at(g.view, there), 5)
             if t is None:
-                self.rig.check_alive("after %s" % keysym)
+                g.check_running("after %s" % keysym)
                 raise RuntimeError("%s: no marker on entry %d 5 s after %s"
                                    % (self.label, there, keysym))
             return 1000 * (t - t0)
         finally:
             time.sleep(0.03)
-            scr.key(keysym, False)
+            g.key(keysym, False)
 
     # -- turn ------------------------------------------------------------------------------
     def straight(self):
         """Whether the worm goes straight up its column: its picture in the column, none
         beside it (the turn must be the first thing drawn there)."""
         x, y, _, h = FIELD
-        p = self.rig.screen.grab(STRAIGHT_X - 4, y, 9, h).load()
+        p = self.rig.view.grab(STRAIGHT_X - 4, y, 9, h).load()
         return any(p[c, row] in self.worm_colours for row in range(h) for c in range(9))
 
     def turn(self):
         """One trial: (ms, "") or (None, why it was thrown away)."""
-        g, scr = self.rig, self.rig.screen
+        g, scr = self.rig, self.rig.view
         self.start_game(0)
         try:
             # Some way up the field, at a random point of the tick.
@@ -182,7 +180,7 @@ class Subject:
                 return None, "no worm going straight up its column"
             plate = scr.grab(*PLATE).tobytes()
             self.damage.drain()
-            scr.key("Left", True)
+            g.key("Left", True)
             t0 = time.perf_counter()
             shown = []
 
@@ -196,7 +194,7 @@ class Subject:
 
             t = self.changed(turned, 2)
             if t is None:
-                g.check_alive("after Left")
+                g.check_running("after Left")
                 return None, "no turn within 2 s"
             if scr.grab(*PLATE).tobytes() != plate:
                 return None, "the worm ate an item meanwhile"
@@ -210,7 +208,7 @@ class Subject:
     def cadence(self, seconds):
         """One window: (intervals by this script's clock in ms, by the server's clock in ms,
         a plain timer's intervals meanwhile in ms, note); note is empty for a good window."""
-        g, scr = self.rig, self.rig.screen
+        g, scr = self.rig, self.rig.view
         players = self.a.players
         entry = players - 1
         R.menu_move(g, self.looks, 0, entry)
@@ -219,12 +217,12 @@ class Subject:
             # Clear of the edge and of each other first, then every worm circles.
             time.sleep(9 * tick_ms(self.a.speed) / 1000)
             for k in TURN_KEYS[:players]:
-                scr.key(k, True)
+                g.key(k, True)
             time.sleep(0.3)
             self.damage.drain()
             plain = subprocess.Popen([sys.executable, "-c", PLAIN_TIMER,
                                       str(tick_ms(self.a.speed)), str(seconds)],
-                                     stdout=subprocess.PIPE, preexec_fn=R._die_with_parent)
+                                     stdout=subprocess.PIPE, preexec_fn=R.die_with_parent)
             start = time.perf_counter()
             rects = self.damage.record(seconds)
             end = time.perf_counter()
@@ -246,17 +244,17 @@ class Subject:
     def farewell(self):
         """Exit on the menu, a key on the contact page: (frames per second, ms from the first
         change to the black screen, changes seen, "") or Nones and why."""
-        g, scr, looks = self.rig, self.rig.screen, self.looks
-        scr.tap("Up")
-        g.wait_for(lambda: looks.marker_at(scr, 7), 5, "the marker on exit")
-        scr.tap("Return")
-        g.wait_for(lambda: not looks.marker_at(scr, 7), 5, "the contact page")
-        time.sleep(0.5)
+        g, scr, looks = self.rig, self.rig.view, self.looks
+        g.hold("Up", 0.05, 0.05)
+        g.wait_for(lambda: looks.marker_at(scr, 7), 5, "marker on exit")
+        g.hold("Return", 0.05, 0.05)
+        g.wait_for(lambda: not looks.marker_at(scr, 7), 5, "contact page")
+        R.at_rest(g, (0, 0, R.W, R.H), "contact page", still=0.3)
         centre = (R.MID - 2, R.H // 2 - 2, 4, 4)
         if scr.grab(*centre).getbbox() is None:
             return None, None, None, "the contact page is black in the middle"
         self.damage.drain()
-        scr.key("space", True)
+        g.key("space", True)
         times = []
 
         def black():
@@ -264,9 +262,9 @@ class Subject:
             return scr.grab(*centre).getbbox() is None
 
         t = self.changed(black, 30)
-        scr.key("space", False)
+        g.key("space", False)
         if t is None:
-            g.check_alive("during the farewell")
+            g.check_running("during the farewell")
             return None, None, None, "no black screen within 30 s"
         ms = 1000 * (t - times[0])
         return SHRINK_FRAMES / (ms / 1000) if ms > 0 else float("nan"), ms, len(times), ""

@@ -60,11 +60,11 @@ class Soak:
                 if self.rng.random() < 0.3:
                     keys.append(fast)
         held = self.rng.uniform(0.05, 0.6)
-        if keys:
-            self.g.xdo("keydown", *keys)
+        for k in keys:
+            self.g.down(k)
         time.sleep(held)
-        if keys:
-            self.g.xdo("keyup", *keys)
+        for k in keys:
+            self.g.up(k)
 
 
 def set_speed(g, looks, speed):

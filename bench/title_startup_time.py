@@ -28,19 +28,19 @@ def first_picture(path, cfg, size, timeout):
     g = R.Rig(path, config=cfg, size=size, start=False)
     damage = None
     try:
-        damage = R.Damage(g.screen.name)
+        damage = R.Damage(g.display)
         t0 = time.perf_counter()
         g.launch()
         while time.perf_counter() - t0 < timeout:
             rects = damage.take(0.1)
             if not rects:
-                g.check_alive("before its first picture")
+                g.check_running("before its first picture")
                 continue
             x0 = min(r[2] for r in rects)
             y0 = min(r[3] for r in rects)
             x1 = max(r[2] + r[4] for r in rects)
             y1 = max(r[3] + r[5] for r in rects)
-            if g.screen.lit_root(x0, y0, x1 - x0, y1 - y0):
+            if g.shot_area(x0, y0, x1 - x0, y1 - y0).getbbox() is not None:
                 return 1000 * (rects[-1][0] - t0)
         raise RuntimeError("no title picture within %g s; worm said: %s"
                            % (timeout, g.output()[-500:]))

@@ -104,7 +104,8 @@ def steady(g, area, test, timeout):
     """A picture of the area that passes test and is the same 0.3 s later, or None if none
     comes within timeout s."""
     try:
-        return g.wait_steady(test, timeout, "steady picture", still=0.3, area=area)
+        return g.wait_steady(test, timeout, "steady picture", still=0.3,
+                             read=lambda: g.shot_area(*area))
     except AssertionError:
         return None
 

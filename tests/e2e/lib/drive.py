@@ -430,13 +430,12 @@ class Game:
             return shot if test(shot) else None
         return self.wait_for(look, timeout, what, nudge=nudge, every=every)
 
-    def wait_steady(self, test, timeout=20, what="the expected picture", still=0.05, area=None,
+    def wait_steady(self, test, timeout=20, what="the expected picture", still=0.05, read=None,
                     nudge=None, every=0.7):
         """Waits for a picture that passes test and is the same still seconds later: a screen
-        that has finished drawing. area: (x, y, w, h) to look at instead of the whole screen.
-        Returns the picture."""
-        def read():
-            return self.shot_area(*area) if area else self.shot()
+        that has finished drawing. read(): the picture to look at, if not the whole screen (a
+        part of it, say). Returns the picture."""
+        read = read or self.shot
 
         def look():
             first = read()
