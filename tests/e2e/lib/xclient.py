@@ -193,6 +193,7 @@ class Connection:
         if code is None:
             sym = _x11.XStringToKeysym(keysym.encode())
             code = _x11.XKeysymToKeycode(self.dpy, sym) if sym else 0
+            self._check("the key code of %s" % keysym)
             if not code:
                 raise ValueError("no key types %r on %s" % (keysym, self.name))
             if _x11.XkbKeycodeToKeysym(self.dpy, code, 0, 0) != sym:

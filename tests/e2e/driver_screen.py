@@ -1,0 +1,162 @@
+"""The driver's own screen reader, keys and waits, against a window this script draws itself on
+its own Xvfb: the colours read back exactly and in place, a part of the screen the same as the
+whole screen cut, key events that arrive as the keys they name, a wait that taps its nudge key
+and gives up with what it waited for, a steady wait that lets a changing picture finish, and a
+lost X server or a bad request that raise instead of ending the script."""
+
+import sys
+import threading
+import time
+import unittest
+
+from Xlib import X, display
+
+import xclient
+from drive import Game, start_xvfb, stop_process
+
+# Rectangles of the window (x, y, w, h) and their colours.
+PATCHES = [((0, 0, 40, 30), (255, 0, 0)), ((40, 0, 40, 30), (0, 255, 0)),
+           ((0, 30, 40, 30), (0, 0, 255)), ((40, 30, 40, 30), (12, 200, 77)),
+           ((17, 5, 3, 2), (255, 255, 255)), ((61, 44, 1, 1), (1, 2, 3))]
+WIN = (100, 50, 80, 60)  # where the window stands on the screen
+
+
+class Painter:
+    """A window of a client of its own (python3-xlib), for the reader to read and the keys to
+    reach; it records every key event it gets."""
+
+    def __init__(self, name):
+        self.d = display.Display(name)
+        screen = self.d.screen()
+        x, y, w, h = WIN
+        self.w = screen.root.create_window(x, y, w, h, 0, screen.root_depth,
+                                           event_mask=X.KeyPressMask | X.KeyReleaseMask,
+                                           override_redirect=True)
+        self.gc = self.w.create_gc()
+        self.w.map()
+        self.d.sync()
+        self.w.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.d.sync()
+
+    def fill(self, box, rgb):
+        r, g, b = rgb
+        self.gc.change(foreground=r << 16 | g << 8 | b)
+        self.w.fill_rectangle(self.gc, *box)
+        self.d.sync()
+
+    def keys(self):
+        """The key events that have come: [(press or release, keycode)]."""
+        self.d.sync()
+        out = []
+        while self.d.pending_events():
+            e = self.d.next_event()
+            if e.type in (X.KeyPress, X.KeyRelease):
+                out.append(("press" if e.type == X.KeyPress else "release", e.detail))
+        return out
+
+    def close(self):
+        self.d.close()
+
+
+class Driver(unittest.TestCase):
+    def setUp(self):
+        self.g = Game(None, start=False)
+        self.paint = Painter(self.g.display)
+        for box, rgb in PATCHES:
+            self.paint.fill(box, rgb)
+
+    def tearDown(self):
+        self.paint.close()
+        self.g.close()
+
+    def test_pictures_hold_the_colours_drawn_where_they_were_drawn(self):
+        shot = self.g.shot()
+        self.assertEqual(shot.size, (640, 480))
+        wx, wy = WIN[:2]
+        for (x, y, w, h), rgb in PATCHES:
+            for px, py in ((x, y), (x + w - 1, y + h - 1)):
+                self.assertEqual(shot.getpixel((wx + px, wy + py)), rgb, (px, py))
+        self.assertEqual(shot.getpixel((wx - 1, wy)), (0, 0, 0), "the root around it is black")
+        # A part of the screen at an odd place is that part of the whole.
+        part = self.g.shot_area(wx + 13, wy + 3, 51, 57)
+        self.assertEqual(part.tobytes(), shot.crop((wx + 13, wy + 3, wx + 64, wy + 60)).tobytes())
+
+    def test_keys_arrive_as_the_keys_they_name(self):
+        link = self.g.link()
+        self.paint.keys()
+        for name in ("a", "Return", "Left", "space"):
+            self.g.hold(name, 0.02, 0.0)
+        got = self.paint.keys()
+        want = [(kind, link.code(n)) for n in ("a", "Return", "Left", "space")
+                for kind in ("press", "release")]
+        self.assertEqual(got, want)
+        self.assertEqual(len({c for _, c in want}), 4, "four different key codes")
+        for name in ("A", "colon", "no-such-key"):
+            with self.assertRaises(ValueError, msg=name):
+                link.code(name)
+
+    def test_a_wait_taps_its_nudge_and_fails_naming_what_it_waited_for(self):
+        self.g.start("/bin/sleep", ["30"])
+        self.paint.keys()
+        with self.assertRaises(AssertionError) as caught:
+            self.g.wait_until(lambda p: p.getpixel((0, 0)) == (9, 9, 9), 0.8, "grey corner",
+                              nudge="Escape", every=0.1)
+        self.assertIn("no grey corner within 0.8 s (last screen kept in ", str(caught.exception))
+        presses = [c for kind, c in self.paint.keys() if kind == "press"]
+        self.assertGreaterEqual(len(presses), 3)
+        self.assertEqual(set(presses), {self.g.link().code("Escape")})
+        self.g.failed = False  # the failure was the point: the scratch folder may go
+
+    def test_a_wait_fails_at_once_when_the_program_ends(self):
+        self.g.start("/bin/sh", ["-c", "echo gone; exit 3"])
+        self.g.proc.wait(5)
+        begun = time.time()
+        with self.assertRaises(AssertionError) as caught:
+            self.g.wait_for(lambda: False, 10, "anything")
+        self.assertLess(time.time() - begun, 1)
+        self.assertIn("sh ended (status 3) while waiting for anything; it said: gone",
+                      str(caught.exception))
+
+    def test_a_steady_wait_returns_the_picture_once_it_stops_changing(self):
+        colours = [(200, 0, i) for i in range(0, 250, 10)]
+
+        def flicker():
+            for c in colours:
+                self.paint.fill((0, 0, 80, 60), c)
+                time.sleep(0.02)
+        drawing = threading.Thread(target=flicker)
+        begun = time.time()
+        drawing.start()
+        try:
+            shot = self.g.wait_steady(lambda p: p.getpixel(WIN[:2])[0] == 200, 10,
+                                      "the last colour", still=0.3)
+        finally:
+            drawing.join()
+        self.assertGreaterEqual(time.time() - begun, 0.02 * len(colours))
+        self.assertEqual(shot.getpixel(WIN[:2]), colours[-1])
+
+
+class Faults(unittest.TestCase):
+    def test_a_bad_request_and_a_lost_server_raise_and_the_script_goes_on(self):
+        server, name = start_xvfb("320x200x24")
+        link = xclient.Connection(name)
+        try:
+            cases = [("beyond the screen", lambda: link.grab(300, 190, 40, 20), "X error"),
+                     ("still usable after", lambda: link.grab(0, 0, 2, 2).size, None)]
+            for what, call, error in cases:
+                if error:
+                    with self.assertRaisesRegex(RuntimeError, error, msg=what):
+                        call()
+                else:
+                    self.assertEqual(call(), (2, 2), what)
+            stop_process(server)
+            for what, call in [("a picture", link.shot), ("a key", lambda: link.key("a", True))]:
+                with self.assertRaisesRegex(RuntimeError, "has gone", msg=what):
+                    call()
+        finally:
+            link.close()
+            stop_process(server)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]])
