@@ -1,7 +1,7 @@
 // What a step draws on the memory screen: the trail, the items, the score plates, the rate line.
 #include "tests/play/world.h"
 
-#include "shell/worm.h"
+#include "platform/shared.h"
 #include "tests/support/harness.h"
 
 #include <string>

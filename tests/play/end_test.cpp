@@ -2,8 +2,8 @@
 // whose data files are missing.
 #include "tests/play/world.h"
 
-#include "shell/sound.h"
-#include "shell/worm.h"
+#include "platform/sound.h"
+#include "platform/shared.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"
 

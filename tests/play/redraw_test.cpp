@@ -4,7 +4,7 @@
 // to the last random number.
 #include "tests/play/world.h"
 
-#include "shell/worm.h"
+#include "platform/shared.h"
 #include "tests/support/harness.h"
 
 #include <cstdio>

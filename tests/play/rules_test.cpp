@@ -1,8 +1,9 @@
 // The rules of a game, driven tick by tick through the real worm step.
 #include "tests/play/world.h"
 
-#include "shell/sound.h"
-#include "shell/worm.h"
+#include "platform/sound.h"
+#include "platform/shared.h"
+#include "platform/timers.h"
 #include "tests/support/harness.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "tests/play/world.h"
 
-#include "shell/worm.h"
+#include "platform/shared.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"

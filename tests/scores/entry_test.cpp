@@ -1,6 +1,6 @@
 #include "scores/scores.h"
-#include "shell/sound.h"
-#include "shell/worm.h"
+#include "platform/sound.h"
+#include "platform/shared.h"
 #include "tests/scores/folder.h"
 #include "tests/support/harness.h"
 #include "tests/text/drawn.h"

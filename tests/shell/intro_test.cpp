@@ -1,5 +1,6 @@
 #include "shell/intro.h"
-#include "shell/worm.h"
+#include "play/board.h"
+#include "platform/shared.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"

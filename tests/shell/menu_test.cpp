@@ -1,6 +1,6 @@
 #include "shell/shell.h"
-#include "shell/sound.h"
-#include "shell/worm.h"
+#include "platform/sound.h"
+#include "platform/shared.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"
 #include "text/text.h"
