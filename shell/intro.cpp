@@ -12,7 +12,6 @@
 #include "play/play.h"
 #include "shell/shell.h"
 
-#include <cstdlib>
 
 namespace {
 
