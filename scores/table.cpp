@@ -179,17 +179,17 @@ int place_row(hstable &t, const hsrow &r)
 // table's lock, are replace.cpp's.
 bool save_table(const hstable &t, const char *path, std::string &why)
 {
-  replacement file(path);
-  return file.write(table_bytes(t), why);
+  replacement to(path);
+  return to.write(table_bytes(t), why);
 }
 
 hsentry enter_score(const char *path, const hsrow *r, const hstable &seen)
 {
   hsentry e;
   e.table = seen;
-  replacement file(path); // the table's lock, held from here to the end
-  if (file.error()) {
-    e.why = std::strerror(file.error());
+  replacement to(path); // the table's lock, held from here to the end
+  if (to.error()) {
+    e.why = std::strerror(to.error());
     if (r)
       e.row = place_row(e.table, *r);
     return e;
@@ -205,6 +205,6 @@ hsentry enter_score(const char *path, const hsrow *r, const hstable &seen)
   e.table = now.table;
   if (r)
     e.row = place_row(e.table, *r);
-  e.saved = file_holds(path, e.table) || file.write(table_bytes(e.table), e.why);
+  e.saved = file_holds(path, e.table) || to.write(table_bytes(e.table), e.why);
   return e;
 }
