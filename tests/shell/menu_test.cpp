@@ -55,7 +55,7 @@ BITMAP *copy_of(BITMAP *b)
 }
 
 // A rectangle of colour, drawn solid whatever mode the game left on.
-void fill(BITMAP *b, int x, int y, int w, int h, int rgb)
+void paint_rect(BITMAP *b, int x, int y, int w, int h, int rgb)
 {
   drawing_mode(DRAW_MODE_SOLID, nullptr, 0, 0);
   rectfill(b, x, y, x + w - 1, y + h - 1, makecol(rgb >> 16, (rgb >> 8) & 255, rgb & 255));
@@ -86,7 +86,7 @@ const int paint = 0x00ff00;
 void paint_patches()
 {
   for (const value_field *f : fields)
-    fill(board, f->ex, f->ey, f->ew, f->eh, paint);
+    paint_rect(board, f->ex, f->ey, f->ew, f->eh, paint);
 }
 
 // A menu world: the known background and the coded font in place of the game's own.
@@ -123,7 +123,7 @@ struct expected_menu {
       writer(opened[i], e, fields[i]->x, fields[i]->y);
     if (redrawn != NONE) {
       const value_field *f = fields[redrawn];
-      fill(e, f->ex, f->ey, f->ew, f->eh, paint);
+      paint_rect(e, f->ex, f->ey, f->ew, f->eh, paint);
       writer(now, e, f->x, f->y);
     }
     if (marker)
@@ -339,10 +339,10 @@ TEST(MenuWithoutItsFiles, WorksSilentlyWithAPlainFrame)
   // A white frame 440 x 50, two pixels thick, around entry 1; the places the marker left show
   // the menu again.
   BITMAP *e = expected_menu{bg, nullptr, {"3", "1", "10"}}.draw(1);
-  fill(e, 100, 95, 440, 2, 0xffffff);
-  fill(e, 100, 143, 440, 2, 0xffffff);
-  fill(e, 100, 95, 2, 50, 0xffffff);
-  fill(e, 538, 95, 2, 50, 0xffffff);
+  paint_rect(e, 100, 95, 440, 2, 0xffffff);
+  paint_rect(e, 100, 143, 440, 2, 0xffffff);
+  paint_rect(e, 100, 95, 2, 50, 0xffffff);
+  paint_rect(e, 538, 95, 2, 50, 0xffffff);
   difference d = compare(screen, e);
   EXPECT_EQ(d.count, 0) << "first difference at " << d.x << "," << d.y;
   destroy_bitmap(e);
@@ -357,7 +357,7 @@ TEST(MenuWithATallMarker, MovingOffAFieldLeavesItsDigits)
   BITMAP *bg = copy_of(board);
   BITMAP *tall = create_bitmap(440, 60);
   clear_to_color(tall, bitmap_mask_color(tall));
-  fill(tall, 0, 0, 440, 4, 0xffff00);
+  paint_rect(tall, 0, 0, 440, 4, 0xffff00);
   int choice = 6, speed = 3;
   {
     scratch_dir dir;
@@ -368,7 +368,7 @@ TEST(MenuWithATallMarker, MovingOffAFieldLeavesItsDigits)
   EXPECT_EQ(choice, 3);
   // Only its yellow bar shows, along the top of its place on entry 3.
   BITMAP *e = expected_menu{bg, nullptr, {"3", "1", "10"}}.draw(3);
-  fill(e, 100, 175, 440, 4, 0xffff00);
+  paint_rect(e, 100, 175, 440, 4, 0xffff00);
   difference d = compare(screen, e);
   EXPECT_EQ(d.count, 0) << "first difference at " << d.x << "," << d.y;
   destroy_bitmap(e);
