@@ -5,7 +5,7 @@ the speed that was set before the game."""
 import time
 
 from drive import Game, game_dir_from_args
-from menu_look import MID, SPEED, Looks, expect, wait_menu
+from menu_look import SPEED, Looks, expect, wait_menu
 
 RED = (255, 0, 0)
 
@@ -42,11 +42,11 @@ with Game(game) as g:
         if looks.marker_at(shot, 0):
             break
         expect(time.time() < deadline, "back to the menu within 30 s after the game", g, "lost.png")
-        if not asked and looks.shows(shot, "enter your name", MID - 150, 480 // 2 - 30):
+        if not asked and looks.shows(shot, "enter your name", 170, 210):
             asked = True
             g.type("tester")
             g.hold("Return")
-        elif looks.shows(shot, "high scores", MID - 110, 75) and looks.marker_entry(shot) is None:
+        elif looks.shows(shot, "high scores", 210, 75) and looks.marker_entry(shot) is None:
             tabled = True
             g.hold("space")
         time.sleep(0.1)

@@ -121,14 +121,6 @@ bool close_rgb(int a, int b, int tol)
   return true;
 }
 
-int blend_rgb(int over, int beneath)
-{
-  int out = 0;
-  for (int sh = 0; sh <= 16; sh += 8)
-    out |= ((((over >> sh) & 255) + ((beneath >> sh) & 255)) / 2) << sh;
-  return out;
-}
-
 void play_test::SetUp()
 {
   fresh_world();
