@@ -6,7 +6,7 @@ set -e
 cd "$(dirname "$0")"
 ./tools/install.sh package
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S . -B build/package -DWORM_TESTS=OFF -DWORM_BENCH=OFF \
+cmake -S . -B build/package -DBUILD_TESTING=OFF -DWORM_BENCH=OFF \
       -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) -fno-ident" \
       -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build build/package -j"$(nproc)"

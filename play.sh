@@ -3,7 +3,7 @@
 set -e
 cd "$(dirname "$0")"
 ./tools/install.sh play
-cmake -S . -B build -DWORM_TESTS=OFF -DWORM_BENCH=OFF >/dev/null
+cmake -S . -B build -DBUILD_TESTING=OFF -DWORM_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 cd build/game
 exec ./worm

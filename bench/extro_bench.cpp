@@ -2,7 +2,7 @@
 // is the machine's: run under an X server for the real screen, without one on a memory screen.
 //   Xvfb :99 -screen 0 640x480x24 & DISPLAY=:99 ./extro_bench [runs]
 #include "shell/extro.h"
-#include "shell/worm.h"
+#include "platform/shared.h"
 
 #include <allegro.h>
 

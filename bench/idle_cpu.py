@@ -58,8 +58,7 @@ FLOORS = ("floor-poll", "floor-readkey")
 PLAY = {"one-3": (1, 3), "one-5": (1, 5), "two-5": (2, 5)}
 TURN = ("Left", "a")  # player 1's and player 2's left turn
 FIELD = (23, 23, 594, 434)
-PROMPT = ("enter your name", R.MID - 150, 210)
-TABLE_TITLE = ("high scores", R.MID - 110, 75)
+TABLE_TITLE = ("high scores", 210, 75)
 
 
 class Setting:
@@ -127,7 +126,7 @@ class Subject:
         elif self.screen == "name":
             self.start_game(0, 3, turn=False)
             g.hold("Escape", 0.25, 0.05)
-            g.wait_for(lambda: looks.shows(g.view, *PROMPT), 15, "name prompt", poll=0.02)
+            g.wait_for(lambda: looks.shows(g.view, *R.PROMPT), 15, "name prompt", poll=0.02)
         elif self.screen in PLAY:
             players, speed = PLAY[self.screen]
             self.entry = players - 1
@@ -183,7 +182,7 @@ class Subject:
         if self.screen == "table":
             return looks.shows(g.view, *TABLE_TITLE)
         if self.screen == "name":
-            return looks.shows(g.view, *PROMPT)
+            return looks.shows(g.view, *R.PROMPT)
         return self.playing()
 
     def window(self, seconds, settle):

@@ -23,7 +23,8 @@ import scores_look  # noqa: E402
 from drive import Game, die_with_parent  # noqa: E402,F401 - die_with_parent for the scripts
 from xclient import Damage  # noqa: E402,F401 - for the scripts that time the screen
 
-W, H, MID, MASK = menu_look.W, menu_look.H, menu_look.MID, menu_look.MASK
+W, H, MASK = menu_look.W, menu_look.H, menu_look.MASK
+PROMPT = scores_look.PROMPT  # the name entry's prompt: (text, left edge, bottom edge)
 FLOOR_COLOUR = (0, 64, 128)  # what idle_floor paints the screen with
 
 # allegro.cfg for a measurement: no digital driver, no MIDI driver.

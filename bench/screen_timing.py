@@ -250,7 +250,7 @@ class Subject:
         g.hold("Return", 0.05, 0.05)
         g.wait_for(lambda: not looks.marker_at(scr, 7), 5, "contact page")
         R.at_rest(g, (0, 0, R.W, R.H), "contact page", still=0.3)
-        centre = (R.MID - 2, R.H // 2 - 2, 4, 4)
+        centre = (318, 238, 4, 4)  # the middle of the screen
         if scr.grab(*centre).getbbox() is None:
             return None, None, None, "the contact page is black in the middle"
         self.damage.drain()

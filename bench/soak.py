@@ -19,11 +19,11 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e", "lib"))
 from drive import Game  # noqa: E402
-from menu_look import MID, SPEED, Looks, leave_by_exit, wait_menu  # noqa: E402
+from menu_look import SPEED, Looks, leave_by_exit, wait_menu  # noqa: E402
 
 TWO = 1  # the menu's "two player game"
-VERDICTS = [("player 1 wins", MID - 130), ("player 2 wins", MID - 130), ("stalemate", MID - 90)]
-VERDICT_Y = 480 // 2 - 15
+VERDICTS = [("player 1 wins", 190), ("player 2 wins", 190), ("stalemate", 230)]  # left edges
+VERDICT_Y = 225  # the verdict's bottom edge
 PLAYERS = [("Left", "Right", "space"), ("a", "d", "Control_L")]
 LONGEST = 300  # s: a game still going after this long is ended with Escape (and counted)
 

@@ -1,7 +1,9 @@
 // How long one tick of play takes at the worst: both worms at their longest, 511 points each,
 // so that every step searches 1022 trail points, plus the drawing of a step on memory bitmaps.
+#include <allegro.h>
+
 #include "play/game.h"
-#include "shell/worm.h"
+#include "platform/shared.h"
 
 #include <benchmark/benchmark.h>
 

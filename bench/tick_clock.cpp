@@ -10,9 +10,12 @@
 //   cd build/game && xvfb-run -a -s "-screen 0 640x480x24" ../bench/tick_clock first
 //
 // Needs a display for the library (run it under Xvfb).
+#include <allegro.h>
+
 #include "play/game.h"
 #include "play/play.h"
-#include "shell/worm.h"
+#include "platform/shared.h"
+#include "platform/timers.h"
 
 #include <dlfcn.h>
 #include <time.h>

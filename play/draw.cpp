@@ -7,8 +7,9 @@
 // then draws only those that something has drawn over, and the screen comes out as if it had
 // drawn them all.
 #include "play/draw.h"
-#include "shell/present.h"
-#include "shell/worm.h"
+
+#include "platform/present.h"
+#include "platform/shared.h"
 #include "text/text.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ bool overlap(area a, area b) { return !empty(meet(a, b)); }
 // An item's square on the screen, at the place given.
 area square(const drawn_item &it) { return {it.x - 16 + field_left, it.y - 16 + field_top, 33, 33}; }
 
-area screen_area() { return {0, 0, screen ? screen->w : 0, screen ? screen->h : 0}; }
+area screen_area() { return {0, 0, screen ? width(screen) : 0, screen ? height(screen) : 0}; }
 
 bool still_shown(const drawer &d, int m, drawn_item now)
 {
@@ -53,7 +54,7 @@ void pass_item(drawer &d, int m, drawn_item it)
 }
 
 // The rate line's row on the screen: under the field, in the built-in font.
-int rate_y() { return (board ? board->h : screen->h) - 10; }
+int rate_y() { return (board ? height(board) : height(screen)) - 10; }
 
 // Forgets the items above index above whose squares meet a.
 void cover_items(drawer &d, area a, int above)
@@ -76,7 +77,7 @@ void count(drawer &d, area on)
 // Marks text drawn on the screen for the presenter.
 void lettered(area a) { changed(a.x, a.y, a.w, a.h); }
 
-int wide() { return board ? board->w : screen->w; }
+int wide() { return board ? width(board) : width(screen); }
 
 } // namespace
 
@@ -114,7 +115,7 @@ void touch(drawer &d, area a, int above)
     return;
   cover_items(d, a, above);
   canvas &c = d.paint;
-  if (c.cells && overlap(a, {0, c.line_y, c.cells * text_length(font, " "), text_height(font)}))
+  if (c.cells && overlap(a, {0, c.line_y, c.cells * print_width(" "), print_height()}))
     c.cells = 0;
 }
 
@@ -131,7 +132,7 @@ void draw_item(drawer &d, int m, drawn_item it)
 {
   if (!d.sprites || !d.field)
     return;
-  masked_blit(d.sprites, d.field, it.sprite, 0, it.x - 16, it.y - 16, 33, 33);
+  copy_masked(d.sprites, d.field, it.sprite, 0, it.x - 16, it.y - 16, 33, 33);
   area on = meet(square(it), field_area);
   canvas &c = d.paint;
   if (!empty(on))
@@ -152,7 +153,7 @@ void draw_items(drawer &d, const entity (&items)[item_count])
 void draw_dot(drawer &d, int sprite, point p)
 {
   if (d.sprites && d.field) {
-    masked_blit(d.sprites, d.field, sprite, 0, p.x - 4, p.y - 4, 9, 9);
+    copy_masked(d.sprites, d.field, sprite, 0, p.x - 4, p.y - 4, 9, 9);
     drawn(d, {p.x - 4 + field_left, p.y - 4 + field_top, 9, 9}, field_area);
   }
 }
@@ -160,7 +161,7 @@ void draw_dot(drawer &d, int sprite, point p)
 void unveil(drawer &d, int x, int y, int size)
 {
   if (board && d.field) {
-    blit(board, d.field, x + field_left, y + field_top, x, y, size, size);
+    copy(board, d.field, x + field_left, y + field_top, x, y, size, size);
     drawn(d, {x + field_left, y + field_top, size, size}, field_area);
   }
 }
@@ -170,9 +171,9 @@ int plate_x(int i) { return (wide() - 75) * i; }
 void draw_plate(drawer &d, int i, int score)
 {
   int x = plate_x(i);
-  area whole_screen{0, 0, screen->w, screen->h};
+  area whole_screen{0, 0, width(screen), height(screen)};
   if (board) {
-    blit(board, screen, x, 0, x, 0, 75, 30);
+    copy(board, screen, x, 0, x, 0, 75, 30);
     drawn(d, {x, 0, 75, 30}, whole_screen);
   }
   std::string text = std::to_string(score);
@@ -194,13 +195,13 @@ void draw_rate(drawer &d, int length)
   if (c.whole) {
     // Background colour 0, opaque: the line wipes its own old figures.
     int shown = fps.load();
-    textprintf_ex(screen, font, 0, y, d.red, 0, "%d fps, %d length", shown, length);
     char text[sizeof c.line];
     int n = std::snprintf(text, sizeof text, "%d fps, %d length", shown, length);
-    cover_items(d, meet({0, y, text_length(font, text), text_height(font)}, screen_area()), -1);
-    lettered({0, y, text_length(font, text), text_height(font)});
+    print(screen, text, 0, y, d.red);
+    cover_items(d, meet({0, y, print_width(text), print_height()}, screen_area()), -1);
+    lettered({0, y, print_width(text), print_height()});
     c.glyphs += n;
-    c.pixels += long(text_length(font, text)) * text_height(font);
+    c.pixels += long(print_width(text)) * print_height();
     c.cells = 0;
     return;
   }
@@ -208,10 +209,10 @@ void draw_rate(drawer &d, int length)
   char text[sizeof c.line];
   int n = std::snprintf(text, sizeof text, "%d fps, %d length", fps.load(), length);
   n = std::clamp(n, 0, int(sizeof text) - 1);
-  int cell = text_length(font, " ");
+  int cell = print_width(" ");
   // In a font whose every glyph fills a cell of one width, opaque, a character printed on its
   // own is the same pixels as within the line: print only the cells that differ.
-  bool cellwise = text_length(font, text) == n * cell;
+  bool cellwise = print_width(text) == n * cell;
   if (!cellwise || y != c.line_y)
     c.cells = 0;
 
@@ -227,12 +228,12 @@ void draw_rate(drawer &d, int length)
     char run[sizeof c.line];
     std::copy(text + from, text + to, run);
     run[to - from] = 0;
-    textout_ex(screen, font, run, from * cell, y, d.red, 0);
-    cover_items(d, meet({from * cell, y, text_length(font, run), text_height(font)}, screen_area()),
+    print(screen, run, from * cell, y, d.red);
+    cover_items(d, meet({from * cell, y, print_width(run), print_height()}, screen_area()),
                 -1);
-    lettered({from * cell, y, text_length(font, run), text_height(font)});
+    lettered({from * cell, y, print_width(run), print_height()});
     c.glyphs += to - from;
-    c.pixels += long(text_length(font, run)) * text_height(font);
+    c.pixels += long(print_width(run)) * print_height();
     from = to;
   }
   if (cellwise) {

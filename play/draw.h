@@ -2,10 +2,9 @@
 // and its own memory of what the screen shows, and draws only what that memory says is needed.
 #pragma once
 
+#include "platform/area.h"
+#include "platform/picture.h"
 #include "play/rules.h"
-#include "shell/area.h"
-
-#include <allegro.h>
 
 // Field geometry on the screen and on the background.
 constexpr int field_left = 23, field_top = 23, field_w = 594, field_h = 434;

@@ -1,11 +1,13 @@
 // A whole game: setup, the paced loop, the end picture and the verdict; and the play screen's
 // answer to the rules' events, the drawer's and the sounds'.
 #include "play/game.h"
-#include "shell/intro.h"
-#include "shell/present.h"
-#include "shell/sound.h"
-#include "shell/waits.h"
-#include "shell/worm.h"
+
+#include "platform/present.h"
+#include "platform/shared.h"
+#include "platform/sound.h"
+#include "platform/timers.h"
+#include "platform/waits.h"
+#include "play/board.h"
 #include "text/text.h"
 
 #include <memory>
@@ -13,8 +15,8 @@
 
 namespace {
 
-int wide() { return board ? board->w : screen->w; }
-int high() { return board ? board->h : screen->h; }
+int wide() { return board ? width(board) : width(screen); }
+int high() { return board ? height(board) : height(screen); }
 
 std::string number(int n) { return std::to_string(n); }
 
@@ -30,29 +32,29 @@ void hear(const voices &v, const event &e)
 void setup_game(state &s, int players, int speed, bool timed)
 {
   s = state{};
-  s.red = makecol(255, 0, 0);
-  s.field = create_sub_bitmap(screen, field_left, field_top, field_w, field_h);
-  s.plates = load_pcx("graphics/boards.pcx", nullptr);
-  s.sprites = load_pcx("graphics/sprites.pcx", nullptr);
+  s.red = colour(255, 0, 0);
+  s.field = part_of(screen, field_left, field_top, field_w, field_h);
+  s.plates = load_picture("graphics/boards.pcx");
+  s.sprites = load_picture("graphics/sprites.pcx");
   if (timed) {
-    install_int(fpscount, 1000);
+    tick_every(fpscount, 1000);
     start_ticks(blocker, 65 - 10 * speed);
     s.timed = true;
   }
 
   // A fresh background for every game; the last one holds the previous end picture.
-  if (BITMAP *fresh = load_pcx("graphics/board.pcx", nullptr)) {
+  if (BITMAP *fresh = load_picture("graphics/board.pcx")) {
     if (board)
-      destroy_bitmap(board);
+      drop(board);
     board = fresh;
   }
 
-  s.sounds.by_kind[skull] = load_sample("sound/ueh.wav");
-  s.sounds.by_kind[apple] = load_sample("sound/mmm.wav");
-  s.sounds.by_kind[spiral] = load_sample("sound/groovey.wav");
+  s.sounds.by_kind[skull] = load_sound("sound/ueh.wav");
+  s.sounds.by_kind[apple] = load_sound("sound/mmm.wav");
+  s.sounds.by_kind[spiral] = load_sound("sound/groovey.wav");
 
   if (board)
-    blit(board, screen, 0, 0, 0, 0, board->w, board->h);
+    copy(board, screen, 0, 0, 0, 0, width(board), height(board));
 
   start_match(s, players, speed, s.happenings);
   show(s);
@@ -93,19 +95,19 @@ void collide(state &s, int i)
 void release_game(state &s)
 {
   if (s.timed) {
-    remove_int(fpscount);
-    remove_int(blocker);
+    stop_ticks(fpscount);
+    stop_ticks(blocker);
     s.timed = false;
   }
   if (s.field)
-    destroy_bitmap(s.field);
+    drop(s.field);
   if (s.sprites)
-    destroy_bitmap(s.sprites);
+    drop(s.sprites);
   if (s.plates)
-    destroy_bitmap(s.plates);
+    drop(s.plates);
   for (SAMPLE *&smp : s.sounds.by_kind) {
     if (smp)
-      destroy_sample(smp);
+      drop(smp);
     smp = nullptr;
   }
   s.field = s.sprites = s.plates = nullptr;
@@ -117,7 +119,7 @@ int finish_game(state &s)
   // The last frame, tinted as the title tints it, with the plates on top: the background of the
   // screens that follow.
   if (board)
-    blit(screen, board, 0, 0, 0, 0, w, h);
+    copy(screen, board, 0, 0, 0, 0, w, h);
   int tint = tint_colour();
   if (board)
     prepare_board(board, s.plates, tint);
@@ -129,7 +131,7 @@ int finish_game(state &s)
     for (int i = 0; i < 2; i++)
       writer(number(s.worm[i].score).c_str(), board, plate_x(i) + 5, 30);
     if (board)
-      blit(board, screen, 0, 0, 0, 0, w, h);
+      copy(board, screen, 0, 0, 0, 0, w, h);
     switch (winner(s)) {
     case 1:
       writer("player 1 wins", screen, w / 2 - 130, h / 2 - 15);

@@ -3,11 +3,11 @@
 // tests and the benchmark call them directly.
 #pragma once
 
+#include "platform/keys.h"
+#include "platform/sound.h"
 #include "play/draw.h"
 #include "play/play.h"
 #include "play/rules.h"
-
-#include <allegro.h>
 
 // The pickup sounds, by item kind.
 struct voices {

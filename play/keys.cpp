@@ -1,13 +1,13 @@
 // The keys of a tick, read from the library's key-state array into the rules' input record.
 #include "play/game.h"
-#include "shell/waits.h"
+
+#include "platform/keys.h"
+#include "platform/waits.h"
 
 #include <chrono>
 #include <thread>
 
 namespace {
-
-bool held(int k) { return key[k] != 0; }
 
 // Holds the game while P is down, until Enter is seen (or the window closes); a short sleep
 // keeps the core free.

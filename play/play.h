@@ -7,14 +7,3 @@ int playgame(int players, int speed);
 // Timer callbacks: blocker raises the tick flag, fpscount turns the step counter into fps.
 void blocker();
 void fpscount();
-
-// Sleeps until the tick flag is raised, then lowers it; returns at once, flag untouched, once
-// the window is closing.
-void wait_tick();
-
-// Installs proc as a timer callback every ms milliseconds, its first call one full period after
-// this returns (which takes up to one idle sleep of the library's timer thread).
-void start_ticks(void (*proc)(), int ms);
-// Gets the library's timer thread out of its idle sleep and keeps it awake until the next
-// start_ticks(), which then has nothing to wait for: called at start-up, while the data loads.
-void wake_timers();

@@ -1,7 +1,8 @@
 #include "scores/scores.h"
-#include "shell/sound.h"
-#include "shell/waits.h"
-#include "shell/worm.h"
+
+#include "platform/shared.h"
+#include "platform/sound.h"
+#include "platform/waits.h"
 #include "text/text.h"
 
 #include <cstdio>
@@ -38,7 +39,7 @@ hsread known_table()
 std::int8_t checkscore(int score)
 {
   hsread r = known_table();
-  SAMPLE *hs = load_sample("sound/hs.wav");
+  SAMPLE *hs = load_sound("sound/hs.wav");
 
   // Whether the score earns a place in the table as it stands now; where the row goes is settled
   // only when it is saved, in the table as it stands then.
@@ -53,12 +54,12 @@ std::int8_t checkscore(int score)
       // The window closed before the name was given: the entry is dropped and the file keeps
       // the table it had.
       if (hs)
-        destroy_sample(hs);
+        drop(hs);
       return 10;
     }
   }
   if (hs)
-    destroy_sample(hs);
+    drop(hs);
 
   std::string why;
   if (r.file == hsread::unreadable || unsaved) {

@@ -1,7 +1,9 @@
 #include "scores/scores.h"
-#include "shell/present.h"
-#include "shell/waits.h"
-#include "shell/worm.h"
+
+#include "platform/present.h"
+#include "platform/picture.h"
+#include "platform/shared.h"
+#include "platform/waits.h"
 #include "text/text.h"
 
 #include <cstdio>
@@ -32,12 +34,12 @@ void show_hs(std::int8_t row)
     return;
   hsread t = known_table();
   discard_keys();
-  const int cx = board ? board->w / 2 : screen->w / 2;
+  const int cx = board ? width(board) / 2 : width(screen) / 2;
   if (board)
-    blit(board, screen, 0, 0, 0, 0, board->w, board->h);
+    copy(board, screen, 0, 0, 0, 0, width(board), height(board));
   writer("high scores", screen, cx - 110, 75);
   // Start-up leaves translucent drawing on, so the bar lets the background show through.
-  rectfill(screen, cx - 220, 75 + 30 * r, cx + 220, 108 + 30 * r, makecol(128, 128, 128));
+  fill(screen, cx - 220, 75 + 30 * r, cx + 220, 108 + 30 * r, colour(128, 128, 128));
   for (int i = 0; i < hsrows; i++)
     writer(rowline(i, t.table.row[i]).c_str(), screen, cx - 215, 105 + 30 * i);
   writer("<<< press any key >>>", screen, cx - 200, 415);

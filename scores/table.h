@@ -61,18 +61,9 @@ std::string table_bytes(const hstable &t);
 // Whether the file at path holds exactly the bytes of the table, no more and no less.
 bool file_holds(const char *path, const hstable &t);
 
-// Replaces the file at path by the table: the new file is written beside it under a temporary
-// name (the file's name, ".new-" and six letters or digits), flushed to the disk and renamed over
-// the old one, so the old file stays as it was when anything fails.
-// - A link stays a link: the file at the end of its links is replaced, or made when it is missing
-//   and its folder is there.
-// - A file the user may not write is never replaced.
-// - The new file keeps the old one's permissions when they let its owner read and write it, and
-//   gets the usual ones (0666 less the umask) otherwise.
-// - A save holds a lock on its temporary file until the rename, and first removes the temporary
-//   files of earlier saves that died halfway: those that no running save holds locked.
-// - Saves take the table's lock, a lock on the folder the file is in, and so wait for one
-//   another: one that has begun finishes before the next starts.
+// Replaces the file at path by the table, the way replace.h describes: the old file stays as it
+// was when anything fails, a link stays a link, a file the user may not write is never replaced.
+// Saves take the table's lock, the lock on the folder the file is in, and so wait for one another.
 // On failure returns false with the system's reason in why.
 bool save_table(const hstable &t, const char *path, std::string &why);
 

@@ -2,11 +2,11 @@
 // while a looped whistle falls in pitch.
 #include "shell/extro.h"
 
-#include "shell/present.h"
+#include "platform/present.h"
+#include "platform/shared.h"
+#include "platform/sound.h"
+#include "platform/waits.h"
 #include "shell/shell.h"
-#include "shell/sound.h"
-#include "shell/waits.h"
-#include "shell/worm.h"
 #include "text/text.h"
 
 namespace {
@@ -25,21 +25,21 @@ std::vector<shrunk> shrink_frames(int w, int h)
 
 void shrink_frame(BITMAP *picture, BITMAP *page, const shrunk &f)
 {
-  clear_bitmap(picture);
-  stretch_blit(page, picture, 0, 0, page->w, page->h, f.x, f.y, f.w, f.h);
+  wipe(picture);
+  stretch(page, picture, 0, 0, width(page), height(page), f.x, f.y, f.w, f.h);
 }
 
 void farewell(void (*page)())
 {
-  int w = board->w;
-  int h = board->h;
-  BITMAP *work = create_bitmap(w, h);
-  SAMPLE *whistle = load_sample("sound/mm.wav");
+  int w = width(board);
+  int h = height(board);
+  BITMAP *work = new_picture(w, h);
+  SAMPLE *whistle = load_sound("sound/mm.wav");
 
   page();
-  blit(screen, board, 0, 0, 0, 0, w, h);
+  copy(screen, board, 0, 0, 0, 0, w, h);
   if (komp)
-    destroy_midi(komp);
+    drop(komp);
   komp = nullptr;
 
   // Started silent; the first frame raises it to the player's volume.
@@ -52,7 +52,7 @@ void farewell(void (*page)())
     resound(whistle, volume, 127, f.freq, true);
     if (work) {
       shrink_frame(work, board, f);
-      blit(work, screen, 0, 0, 0, 0, w, h);
+      copy(work, screen, 0, 0, 0, 0, w, h);
     } else {
       shrink_frame(screen, board, f);
     }
@@ -67,13 +67,13 @@ void farewell(void (*page)())
     first = false;
     before = f;
   }
-  clear_bitmap(screen);
+  wipe(screen);
   present_all();
 
   if (whistle)
-    destroy_sample(whistle);
+    drop(whistle);
   if (work)
-    destroy_bitmap(work);
+    drop(work);
 }
 
 void extro() { farewell(contact_page); }

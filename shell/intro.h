@@ -2,9 +2,9 @@
 // then slides away sideways to make room for the menu's background.
 #pragma once
 
-#include "shell/area.h"
-
-#include <allegro.h>
+#include "platform/area.h"
+#include "platform/picture.h"
+#include "platform/sound.h"
 
 #include <vector>
 
@@ -13,17 +13,6 @@ std::vector<area> zoom_windows(int w, int h);
 // The left edges of the sideways scroll through the double-width work picture, one per tick.
 std::vector<int> scroll_steps(int w);
 
-// The dark tint of the menu's background; takes the next two values of rand(): blue, then red.
-struct shade {
-  int red, blue;
-};
-shade pick_tint();
-// The same as a colour of the current depth.
-int tint_colour();
-
-// Tints the field of the background and puts the two score plates in its top corners.
-// Without plates the tint alone is drawn.
-void prepare_board(BITMAP *bmp, BITMAP *plates, int colour);
 // Fills the left half of the work picture with tiles and the logo over them, the right half with
 // the background. A missing tile leaves the left half black, a missing logo shows the tiles alone.
 void title_picture(BITMAP *work, BITMAP *tile, BITMAP *logo, BITMAP *background);

@@ -1,10 +1,11 @@
 // The main menu: eight entries, a marker on the current one, and the three settings beside theirs.
-#include "shell/data.h"
-#include "shell/present.h"
+#include "platform/data.h"
+#include "platform/keys.h"
+#include "platform/present.h"
+#include "platform/shared.h"
+#include "platform/sound.h"
+#include "platform/waits.h"
 #include "shell/shell.h"
-#include "shell/sound.h"
-#include "shell/waits.h"
-#include "shell/worm.h"
 #include "text/text.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ struct field {
 const field speed_field{260, 30}, music_field{300, 30}, volume_field{340, 41};
 
 // Left edge of every value.
-int field_x() { return board->w / 2 + 130; }
+int field_x() { return width(board) / 2 + 130; }
 
 void draw_value(const field &f, int value)
 {
@@ -43,7 +44,7 @@ void draw_value(const field &f, int value)
 
 void redraw_value(const field &f, int value)
 {
-  blit(board, screen, field_x(), f.y - 30, field_x(), f.y - 30, f.width, 30);
+  copy(board, screen, field_x(), f.y - 30, field_x(), f.y - 30, f.width, 30);
   draw_value(f, value);
   // The digits may reach past the patch.
   changed(field_x(), f.y - 30, std::max(f.width, 29 + 20 * (value > 9 ? 1 : 0)), 30);
@@ -54,19 +55,19 @@ struct marker {
   BITMAP *pic = nullptr;
   BITMAP *under = nullptr;
 
-  int x() const { return (board->w - pic->w) / 2; }
+  int x() const { return (width(board) - width(pic)) / 2; }
   static int y(int n) { return 40 * n + 55; }
 
   void put(int n)
   {
-    blit(screen, under, x(), y(n), 0, 0, pic->w, pic->h);
-    masked_blit(pic, screen, 0, 0, x(), y(n), pic->w, pic->h);
-    changed(x(), y(n), pic->w, pic->h);
+    copy(screen, under, x(), y(n), 0, 0, width(pic), height(pic));
+    copy_masked(pic, screen, 0, 0, x(), y(n), width(pic), height(pic));
+    changed(x(), y(n), width(pic), height(pic));
   }
   void take(int n)
   {
-    blit(under, screen, 0, 0, x(), y(n), pic->w, pic->h);
-    changed(x(), y(n), pic->w, pic->h);
+    copy(under, screen, 0, 0, x(), y(n), width(pic), height(pic));
+    changed(x(), y(n), width(pic), height(pic));
   }
 };
 
@@ -75,13 +76,13 @@ struct marker {
 BITMAP *plain_marker()
 {
   const int w = 440, h = 50, t = 2;
-  BITMAP *pic = create_bitmap(w, h);
-  clear_to_color(pic, bitmap_mask_color(pic));
+  BITMAP *pic = new_picture(w, h);
+  wipe_to(pic, mask_colour(pic));
   const int sides[4][4] = {{0, 0, w, t}, {0, h - t, w, t}, {0, 0, t, h}, {w - t, 0, t, h}};
   for (const auto &s : sides) {
-    BITMAP *edge = create_sub_bitmap(pic, s[0], s[1], s[2], s[3]);
-    clear_to_color(edge, makecol(255, 255, 255));
-    destroy_bitmap(edge);
+    BITMAP *edge = part_of(pic, s[0], s[1], s[2], s[3]);
+    wipe_to(edge, colour(255, 255, 255));
+    drop(edge);
   }
   return pic;
 }
@@ -90,14 +91,14 @@ void music_on()
 {
   music = 1;
   if (komp)
-    play_midi(komp, 1);
+    play_tune(komp, true);
 }
 
 // Stops whatever tune is playing.
 void music_off()
 {
   music = 0;
-  stop_midi();
+  stop_tune();
 }
 
 } // namespace
@@ -107,19 +108,19 @@ void mmenu(int *choice, int *speed)
   int n = *choice;
   int s = *speed;
 
-  SAMPLE *click = load_sample("sound/mm2.wav");
+  SAMPLE *click = load_sound("sound/mm2.wav");
   marker m;
   m.pic = load_whole_pcx("graphics/select.pcx");
   if (!m.pic)
     m.pic = plain_marker();
-  m.under = create_bitmap(m.pic->w, m.pic->h);
+  m.under = new_picture(width(m.pic), height(m.pic));
 
-  const int mid = board->w / 2;
-  blit(board, screen, 0, 0, 0, 0, board->w, board->h);
-  acquire_screen();
+  const int mid = width(board) / 2;
+  copy(board, screen, 0, 0, 0, 0, width(board), height(board));
+  hold_screen();
   for (int i = 0; i < 8; i++)
     writer(entries[i].text, screen, mid + entries[i].dx, 100 + 40 * i);
-  release_screen();
+  let_screen_go();
   // The values go down before the marker, so that what it saves under itself holds them too
   // wherever it overlaps a field; taking it away later then never wipes a digit.
   draw_value(speed_field, s);
@@ -189,9 +190,9 @@ void mmenu(int *choice, int *speed)
   }
 
   if (click)
-    destroy_sample(click);
-  destroy_bitmap(m.pic);
-  destroy_bitmap(m.under);
+    drop(click);
+  drop(m.pic);
+  drop(m.under);
   *choice = n;
   *speed = s;
 }

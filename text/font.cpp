@@ -1,5 +1,6 @@
-#include "shell/worm.h"
 #include "text/text.h"
+
+#include "platform/shared.h"
 
 int glyph(unsigned char c)
 {
@@ -21,7 +22,7 @@ void putter(char c, BITMAP *bmp, int x, int y)
 {
   if (!fnt || !bmp)
     return; // no strip, no glyphs: text simply does not show
-  masked_blit(fnt, bmp, 30 * glyph(static_cast<unsigned char>(c)), 0, x, y - 30, 29, 30);
+  copy_masked(fnt, bmp, 30 * glyph(static_cast<unsigned char>(c)), 0, x, y - 30, 29, 30);
 }
 
 void writer(const char *text, BITMAP *bmp, int x, int y)

@@ -1,7 +1,9 @@
-#include "shell/present.h"
-#include "shell/waits.h"
-#include "shell/worm.h"
 #include "text/text.h"
+
+#include "platform/keys.h"
+#include "platform/present.h"
+#include "platform/shared.h"
+#include "platform/waits.h"
 
 #include <cstring>
 
@@ -17,9 +19,9 @@ void getter(const char *prompt, int length, char *buf, int size)
   }
   std::memset(buf, 0, size);
   int count = 0, offset = 0;
-  const int w = board ? board->w : screen->w, h = board ? board->h : screen->h;
+  const int w = board ? width(board) : width(screen), h = board ? height(board) : height(screen);
   if (board)
-    blit(board, screen, 0, 0, 0, 0, w, h);
+    copy(board, screen, 0, 0, 0, 0, w, h);
   discard_keys();
   writer(prompt, screen, w / 2 - 10 * length, h / 2 - 30);
   present_all();
@@ -42,7 +44,7 @@ void getter(const char *prompt, int length, char *buf, int size)
       offset += 10;
     }
     if (board)
-      blit(board, screen, 0, h / 2 - 30, 0, h / 2 - 30, w, 30);
+      copy(board, screen, 0, h / 2 - 30, 0, h / 2 - 30, w, 30);
     writer(buf, screen, w / 2 - offset, h / 2);
     // The name's row, as wide as the screen: the text may run past either edge.
     changed(0, h / 2 - 30, w, 30);

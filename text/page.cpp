@@ -1,8 +1,10 @@
-#include "shell/data.h"
-#include "shell/present.h"
-#include "shell/waits.h"
-#include "shell/worm.h"
 #include "text/text.h"
+
+#include "platform/data.h"
+#include "platform/keys.h"
+#include "platform/present.h"
+#include "platform/shared.h"
+#include "platform/waits.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,8 +13,8 @@
 
 void discard_keys()
 {
-  while (keypressed())
-    readkey();
+  while (key_waiting())
+    take_key();
 }
 
 // Shows a text page over the background, a line every 30 pixels, and waits for a key.
@@ -25,12 +27,12 @@ void display(const char *path)
                  why.empty() ? std::strerror(errno) : why.c_str());
   discard_keys();
   if (board)
-    blit(board, screen, 0, 0, 0, 0, board->w, board->h);
+    copy(board, screen, 0, 0, 0, 0, width(board), height(board));
   if (f) {
     // 99 bytes a read: a longer line goes on in the next line of the page.
     char line[100];
     for (int y = 58; std::fgets(line, sizeof line, f); y += 30) {
-      if (y - 30 >= screen->h)
+      if (y - 30 >= height(screen))
         break; // the rest of the page falls below the screen and could not be seen anyway
       writer(line, screen, 23, y);
     }

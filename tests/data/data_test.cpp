@@ -1,7 +1,7 @@
 // The data files as the game uses them: picture sizes and the places the code draws from,
 // clean mask edges, a glyph for every character the game writes, text pages that fit the
 // screen, and sounds and tunes that load.
-#include "shell/worm.h"
+#include "platform/shared.h"
 #include "tests/support/harness.h"
 #include "text/text.h"
 

@@ -14,7 +14,7 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 from drive import Game, game_dir_from_args
-from menu_look import Looks, leave_by_exit
+from menu_look import MARKER_TOPS, Looks, leave_by_exit
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -80,8 +80,8 @@ def expected(name, how):
 
 
 def frame_at(shot, n):
-    """The plain marker: a 440 x 50 white frame at entry n's marker place."""
-    x0, y0 = (640 - 440) // 2, 40 * n + 55
+    """The plain marker: a 440 x 50 white frame at entry n's marker place, 100 from the left."""
+    x0, y0 = 100, MARKER_TOPS[n]
     corners = [(x0, y0), (x0 + 439, y0), (x0, y0 + 49), (x0 + 439, y0 + 49), (x0 + 1, y0 + 25)]
     return all(shot.getpixel(p) == (255, 255, 255) for p in corners)
 

@@ -4,7 +4,7 @@ plain white frame stands in for the marker and moves with the keys, and exit giv
 import os
 
 from drive import Game, game_dir_from_args
-from menu_look import ENTRIES, Looks, expect, leave_by_exit
+from menu_look import ENTRIES, MARKER_TOPS, Looks, expect, leave_by_exit
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -18,8 +18,8 @@ def spoil(d):
 
 
 def frame_at(shot, n):
-    """The stand-in marker: a 440 x 50 white frame at entry n's marker place."""
-    x0, y0 = (640 - 440) // 2, 40 * n + 55
+    """The stand-in marker: a 440 x 50 white frame at entry n's marker place, 100 from the left."""
+    x0, y0 = 100, MARKER_TOPS[n]
     corners = [(x0, y0), (x0 + 439, y0), (x0, y0 + 49), (x0 + 439, y0 + 49), (x0 + 1, y0 + 25)]
     return all(shot.getpixel(p) == WHITE for p in corners)
 
@@ -33,7 +33,7 @@ with Game(game, setup=spoil) as g:
     # Escape ends the title, and the menu ignores it.
     shot = g.wait_steady(lambda p: frame_entry(p) == 0, 40, "menu with a plain frame on entry 0",
                          nudge="Escape", every=0.55)
-    expect(all(looks.shows(shot, t, x, 100 + 40 * i) for i, (t, x) in enumerate(ENTRIES)),
+    expect(all(looks.shows(shot, t, x, y) for t, x, y in ENTRIES),
            "every entry shows inside and around the frame", g, "entries.png")
     for key, n in [("Down", 1), ("Down", 2), ("Up", 1), ("Up", 0), ("Up", 7)]:
         g.hold(key)

@@ -5,11 +5,11 @@ the speed that was set before the game."""
 import time
 
 from drive import Game, game_dir_from_args
-from menu_look import MID, SPEED, Looks, expect, rate_line, wait_menu
+from menu_look import SPEED, Looks, expect, rate_line, wait_menu
+from scores_look import PROMPT
 
 game = game_dir_from_args()
 looks = Looks(game)
-PROMPT = ("enter your name", MID - 150, 480 // 2 - 30)
 
 
 def playing(shot):
@@ -18,7 +18,7 @@ def playing(shot):
 
 
 def table(shot):
-    return looks.shows(shot, "high scores", MID - 110, 75) and looks.marker_entry(shot) is None
+    return looks.shows(shot, "high scores", 210, 75) and looks.marker_entry(shot) is None
 
 
 with Game(game) as g:

@@ -3,12 +3,12 @@ pays 50, which leaves player 1 ahead: "player 1 wins" stands on the screen until
 menu comes back on "two player game"."""
 
 from drive import Game, game_dir_from_args
-from menu_look import MID, Looks, expect, wait_menu
+from menu_look import Looks, expect, wait_menu
 
 game = game_dir_from_args()
 looks = Looks(game)
-verdict_y = 480 // 2 - 15
-x = MID - 130
+verdict_y = 225  # bottom edge of the verdict
+x = 190  # left edge of "player 1 wins" and "player 2 wins"
 
 with Game(game) as g:
     wait_menu(g, looks, 0)
@@ -18,7 +18,7 @@ with Game(game) as g:
     shot = g.wait_until(lambda p: looks.shows(p, "player 1 wins", x, verdict_y), 15,
                         "the verdict player 1 wins")
     expect(not looks.shows(shot, "player 2 wins", x, verdict_y), "one verdict only", g, "both.png")
-    expect(not looks.shows(shot, "stalemate", MID - 90, verdict_y), "no stalemate", g, "both.png")
+    expect(not looks.shows(shot, "stalemate", 230, verdict_y), "no stalemate", g, "both.png")
     expect(g.running(), "the verdict waits for a key")
     g.hold("space")
     shot = wait_menu(g, looks, 1, timeout=15)

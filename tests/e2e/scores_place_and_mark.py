@@ -8,7 +8,7 @@ import subprocess
 import time
 
 from drive import Game, game_dir_from_args
-from menu_look import MID, Looks, expect, wait_menu
+from menu_look import Looks, expect, wait_menu
 from scores_look import (FRESH, PROMPT, after_game, bar_marks, escape_held, hiscores, leave,
                          table_bytes, table_from_menu, table_shows)
 
@@ -66,7 +66,7 @@ with Game(game, start=False) as g:
     time.sleep(0.5)  # time for a kill key that worked to end the game
     expect(g.running(), "Ctrl+Alt+End ended worm (status %s) during name entry" % g.proc.poll())
     g.type("ada")
-    g.wait_until(lambda p: looks.shows(p, "ada", MID - 30, 240), 10, "ada under the prompt")
+    g.wait_until(lambda p: looks.shows(p, "ada", 290, 240), 10, "ada under the prompt")
     g.hold("Return")
     rows = [(0, "ada")] + OLD[:9]
     table = g.wait_until(lambda p: table_shows(looks, p, rows), 10, "the table with ada on top")

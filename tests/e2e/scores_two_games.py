@@ -7,7 +7,7 @@ other way round."""
 import os
 
 from drive import Game, game_dir_from_args
-from menu_look import MID, Looks, expect, wait_menu
+from menu_look import Looks, expect, wait_menu
 from scores_look import PROMPT, escape_held, hiscores, table_bytes, table_shows
 
 OLD = [(-10 * (i + 1), "old%d" % i) for i in range(10)]
@@ -24,7 +24,8 @@ def to_prompt(g):
 
 def named(g, name):
     g.type(name)
-    g.wait_until(lambda p: looks.shows(p, name, MID - 10 * len(name), 240), 10,
+    # Every name here has three letters: centred under the prompt, they start at x 290.
+    g.wait_until(lambda p: looks.shows(p, name, 290, 240), 10,
                  "%s under the prompt" % name)
 
 

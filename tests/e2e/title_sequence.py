@@ -11,15 +11,18 @@ import title_pictures as tp
 GAME = None
 
 
+# The windows of the title picture that the zoom's first five frames show: (x, y, w, h).
+EARLY_WINDOWS = [(316, 237, 8, 6), (312, 234, 16, 12), (308, 231, 24, 18), (304, 228, 32, 24),
+                 (300, 225, 40, 30)]
+
+
 def early_zoom_frame(shot, title):
     """Which of the zoom's first five frames the screenshot is (1 to 5), or None.
 
-    Frame k shows the 8k x 6k pixels of the title picture around its centre, each enlarged to a
-    block of 80/k pixels; every block's middle must show its own pixel of the title picture."""
+    Each frame shows its window of the title picture, each pixel enlarged to a block of the
+    screen; every block's middle must show its own pixel of the title picture."""
     sp, tp_ = shot.load(), title.load()
-    for k in range(1, 6):
-        sw, sh = 8 * k, 6 * k
-        sx, sy = 320 - sw // 2, 240 - sh // 2
+    for k, (sx, sy, sw, sh) in enumerate(EARLY_WINDOWS, 1):
         if all(close(sp[int((i + 0.5) * 640 / sw), int((j + 0.5) * 480 / sh)], tp_[sx + i, sy + j], 2)
                for i in range(sw) for j in range(sh)):
             return k

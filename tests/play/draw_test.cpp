@@ -1,7 +1,7 @@
 // What a step draws on the memory screen: the trail, the items, the score plates, the rate line.
 #include "tests/play/world.h"
 
-#include "shell/worm.h"
+#include "platform/shared.h"
 #include "tests/support/harness.h"
 
 #include <string>
@@ -29,19 +29,24 @@ TEST_F(play_test, SetupShowsBackgroundAndItemsButNoWorm)
 {
   clear_bitmap(screen);
   start(2);
-  const int rgb[] = {good_rgb, good_rgb, good_rgb, bad_rgb, bad_rgb, wobble_rgb, wobble_rgb};
-  // What lies on top at a field point: the last item drawn over it, else the background.
-  auto top = [&](int x, int y) {
-    for (int m = item_count - 1; m >= 0; m--)
-      if (std::abs(s.item[m].x - x) <= 16 && std::abs(s.item[m].y - y) <= 16 &&
-          !(x == s.item[m].x - 16 && y == s.item[m].y - 16))
-        return rgb[m];
-    return board_rgb(x + fx, y + fy);
+  // The seven items at their places from seed 1, none over another, and the worms' starting
+  // points, where only the background shows: field points and what lies on top there.
+  struct {
+    int x, y, rgb;
+    const char *what;
+  } cases[] = {
+      {43, 326, good_rgb, "item 0"},
+      {313, 155, good_rgb, "item 1"},
+      {453, 37, good_rgb, "item 2"},
+      {78, 166, bad_rgb, "item 3"},
+      {493, 205, bad_rgb, "item 4"},
+      {452, 281, wobble_rgb, "item 5"},
+      {522, 123, wobble_rgb, "item 6"},
+      {297, 430, board_rgb(320, 453), "player 1 is drawn before the first tick"},
+      {297, 4, board_rgb(320, 27), "player 2 is drawn before the first tick"},
   };
-  for (int m = 0; m < item_count; m++)
-    EXPECT_EQ(at(s.item[m].x, s.item[m].y), top(s.item[m].x, s.item[m].y)) << "item " << m;
-  EXPECT_EQ(at(297, 430), top(297, 430)) << "player 1 is drawn before the first tick";
-  EXPECT_EQ(at(297, 4), top(297, 4)) << "player 2 is drawn before the first tick";
+  for (const auto &c : cases)
+    EXPECT_EQ(at(c.x, c.y), c.rgb) << c.what << " at (" << c.x << ", " << c.y << ")";
   EXPECT_EQ(rgb_at(screen, 5, 5), board_rgb(5, 5));
   EXPECT_EQ(rgb_at(screen, 635, 475), board_rgb(635, 475));
 }
@@ -153,12 +158,17 @@ TEST_F(play_test, ItemsLieOverTheHead)
 
 TEST_F(play_test, ScorePlateIsRedrawnWhenTheScoreChanges)
 {
+  // Player 1's plate is the 75 x 30 at x 0, player 2's the one at x 565; the score is written
+  // 5 pixels in, and a score of four characters or more reaches past the plate.
   struct {
     int players, i, before, m;
     std::string shown;
+    int plate, beside, other; // left edge of the plate, a column just past the copy, and a
+                              // column of the other plate
   } cases[] = {
-      {1, 0, 0, 3, "-7"}, {1, 0, 1226, 0, "1234"}, {2, 1, 0, 0, "8"}, {2, 1, -3, 4, "-10"},
-      {2, 0, 0, 0, "8"},
+      {1, 0, 0, 3, "-7", 0, 75, 585},  {1, 0, 1226, 0, "1234", 0, 95, 585},
+      {2, 1, 0, 0, "8", 565, 564, 20}, {2, 1, -3, 4, "-10", 565, 564, 20},
+      {2, 0, 0, 0, "8", 0, 75, 585},
   };
   const int marker = 0x305070;
   for (const auto &c : cases) {
@@ -176,17 +186,14 @@ TEST_F(play_test, ScorePlateIsRedrawnWhenTheScoreChanges)
     s.worm[c.i].score = c.before;
     s.item[c.m].x = hx, s.item[c.m].y = hy;
     tick();
-    int x0 = 565 * c.i;
+    const int x0 = c.plate;
     std::string what = "player " + std::to_string(c.i + 1) + " showing " + c.shown;
     EXPECT_EQ(glyphs_at(screen, x0 + 5, 30, int(c.shown.size())), glyphs_of(c.shown)) << what;
     EXPECT_EQ(rgb_at(screen, x0 + 2, 2), board_rgb(x0 + 2, 2)) << what;
     EXPECT_EQ(rgb_at(screen, x0 + 2, 29), board_rgb(x0 + 2, 29)) << what;
     EXPECT_EQ(rgb_at(screen, x0 + 2, 30), marker) << what << ": the copy went below the plate";
-    int n = int(c.shown.size());
-    int beside = c.i ? x0 - 1 : n < 4 ? x0 + 75 : x0 + 5 + 20 * n + 10;
-    EXPECT_EQ(rgb_at(screen, beside, 10), marker) << what << ": the copy went past the plate";
-    int other = 565 * (1 - c.i) + 20;
-    EXPECT_EQ(rgb_at(screen, other, 10), marker) << what << ": the other plate was drawn";
+    EXPECT_EQ(rgb_at(screen, c.beside, 10), marker) << what << ": the copy went past the plate";
+    EXPECT_EQ(rgb_at(screen, c.other, 10), marker) << what << ": the other plate was drawn";
     release_game(s);
   }
 }

@@ -2,8 +2,8 @@
 // whose data files are missing.
 #include "tests/play/world.h"
 
-#include "shell/sound.h"
-#include "shell/worm.h"
+#include "platform/sound.h"
+#include "platform/shared.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"
 
@@ -21,6 +21,7 @@ struct end_case {
   int final1, final2;
   std::string verdict;
   int x;
+  std::string plate1, plate2; // the final scores as the plates show them
 };
 
 TEST_F(play_test, EndPictureTintsTheLastFrameUnderThePlates)
@@ -33,24 +34,25 @@ TEST_F(play_test, EndPictureTintsTheLastFrameUnderThePlates)
   s.ended = 1;
   BITMAP *last = create_bitmap(640, 480);
   blit(screen, last, 0, 0, 0, 0, 640, 480);
-  const int tint = 0x5d001b; // red 93 and blue 27: the next two draws from seed 5, blue first
-  std::srand(5);
+  std::srand(5); // the next two draws give the tint: blue 27, then red 93
   EXPECT_EQ(finish_game(s), 7);
 
+  // Inside the field the tint (93, 0, 27) lies at half strength over the last frame: over the
+  // test background there, and over the worm's body at (320, 423). Outside it the frame stays.
   struct {
     int x, y;
-    bool tinted;
+    int tinted; // the colour there, or -1 for the last frame's own
   } spots[] = {
-      {300, 240, true},  {120, 23, true},  {617, 457, true}, {23, 457, true}, {617, 100, true},
-      {297 + 23, 400 + 23, true},          {618, 457, false}, {617, 458, false}, {22, 300, false},
-      {300, 22, false},  {300, 470, false},
+      {300, 240, 0x44782f}, {120, 23, 0x6a0b2d}, {617, 457, 0x636432}, {23, 457, 0x3a642e},
+      {617, 100, 0x633231}, {320, 423, 0x386e21}, {618, 457, -1},      {617, 458, -1},
+      {22, 300, -1},        {300, 22, -1},        {300, 470, -1},
   };
   for (const auto &p : spots) {
     int under = rgb_at(last, p.x, p.y), got = rgb_at(board, p.x, p.y);
-    if (p.tinted)
-      EXPECT_TRUE(close_rgb(got, blend_rgb(tint, under)))
+    if (p.tinted >= 0)
+      EXPECT_TRUE(close_rgb(got, p.tinted))
           << std::hex << "at (" << std::dec << p.x << ", " << p.y << ") " << std::hex << got
-          << " for " << under << " under " << tint;
+          << " instead of " << p.tinted;
     else
       EXPECT_EQ(got, under) << "outside the tint at (" << p.x << ", " << p.y << ")";
   }
@@ -69,10 +71,10 @@ TEST_F(play_test, EndPictureTintsTheLastFrameUnderThePlates)
 TEST_F(play_test, TwoPlayerPenaltyAndVerdict)
 {
   const end_case cases[] = {
-      {30, 20, 1, -20, 20, "player 2 wins", 190},
-      {10, 60, 2, 10, 10, "stalemate", 230},
-      {50, 10, 2, 50, -40, "player 1 wins", 190},
-      {-5, 0, 2, -5, -50, "player 1 wins", 190},
+      {30, 20, 1, -20, 20, "player 2 wins", 190, "-20", "20"},
+      {10, 60, 2, 10, 10, "stalemate", 230, "10", "10"},
+      {50, 10, 2, 50, -40, "player 1 wins", 190, "50", "-40"},
+      {-5, 0, 2, -5, -50, "player 1 wins", 190, "-5", "-50"},
   };
   for (const auto &c : cases) {
     start(2);
@@ -86,7 +88,7 @@ TEST_F(play_test, TwoPlayerPenaltyAndVerdict)
     int n = int(c.verdict.size());
     EXPECT_EQ(glyphs_at(screen, c.x, 225, n), glyphs_of(c.verdict));
     EXPECT_NE(glyphs_at(board, c.x, 225, n), glyphs_of(c.verdict)) << "the verdict went on board";
-    std::string one = std::to_string(c.final1), two = std::to_string(c.final2);
+    const std::string &one = c.plate1, &two = c.plate2;
     EXPECT_EQ(glyphs_at(board, 5, 30, int(one.size())), glyphs_of(one));
     EXPECT_EQ(glyphs_at(board, 570, 30, int(two.size())), glyphs_of(two));
     EXPECT_EQ(glyphs_at(screen, 570, 30, int(two.size())), glyphs_of(two));
@@ -109,22 +111,31 @@ TEST_F(play_test, BothCrashingInOneTickCostsPlayerTwo)
 
 TEST_F(play_test, EscapeEndsAfterTheWholeTick)
 {
+  // Player 1 starts at (297, 430) heading up, player 2 at (297, 4) heading down; the one who
+  // crashes runs west from (11, 200).
   struct {
     int players;
     int crash; // 0 none, else the player who runs into the left edge in the same tick
     int ended, result;
-  } cases[] = {{1, 0, 1, 12}, {2, 0, 1, 12 - 50}, {2, 2, 2, 12}, {2, 1, 1, 12 - 50}};
+    point at[2]; // where each worm is after the tick: both stepped
+  } cases[] = {
+      {1, 0, 1, 12, {{297, 422}}},
+      {2, 0, 1, 12 - 50, {{297, 422}, {297, 12}}},
+      {2, 2, 2, 12, {{297, 422}, {3, 200}}},
+      {2, 1, 1, 12 - 50, {{3, 200}, {297, 12}}},
+  };
   for (const auto &c : cases) {
     start(c.players);
     items_away();
     s.worm[0].score = 12;
     if (c.crash)
       put(c.crash - 1, 11, 200, 16);
-    entity before[2] = {s.worm[0], s.worm[1]};
     tick({KEY_ESC});
     EXPECT_EQ(s.ended, c.ended) << c.players << " players, crash " << c.crash;
-    for (int i = 0; i < c.players; i++)
-      EXPECT_EQ(s.worm[i].y, before[i].y + before[i].dy) << "player " << i + 1 << " did not step";
+    for (int i = 0; i < c.players; i++) {
+      EXPECT_EQ(s.worm[i].x, c.at[i].x) << "player " << i + 1 << " did not step";
+      EXPECT_EQ(s.worm[i].y, c.at[i].y) << "player " << i + 1 << " did not step";
+    }
     if (c.players == 2)
       script_keys({key_gap, press(KEY_ESC, 27)});
     EXPECT_EQ(finish_game(s), c.result) << c.players << " players, crash " << c.crash;

@@ -4,7 +4,7 @@
 // to the last random number.
 #include "tests/play/world.h"
 
-#include "shell/worm.h"
+#include "platform/shared.h"
 #include "tests/support/harness.h"
 
 #include <cstdio>
@@ -249,12 +249,12 @@ TEST_F(play_test, WhatIsDrawnOverIsDrawnAgain)
     area over;
     int x, y, rgb; // a screen point that must come back, and its colour
   } cases[] = {
-      {"an item's square", {560 + 23 - 16, 40 + 23 - 16, 5, 5}, 560 + 23 - 14, 40 + 23 - 14,
-       wobble_rgb},
-      {"an item's far corner", {560 + 23 + 16, 40 + 23 + 16, 1, 1}, 560 + 23 + 16, 40 + 23 + 16,
-       wobble_rgb},
+      // The items lie at field point (560, 40): their squares cover screen x 567..599, y 47..79.
+      {"an item's square", {567, 47, 5, 5}, 569, 49, wobble_rgb},
+      {"an item's far corner", {599, 79, 1, 1}, 599, 79, wobble_rgb},
+      // The line's 16 characters, 8 pixels each, end at x 127.
       {"the rate line's start", {0, 470, 3, 2}, -1, -1, 0},
-      {"the rate line's last cell", {8 * 15 + 7, 477, 1, 1}, -1, -1, 0},
+      {"the rate line's last cell", {127, 477, 1, 1}, -1, -1, 0},
   };
   const int green = 0x00ff00;
   for (const auto &c : cases) {

@@ -1,8 +1,9 @@
 // The rules of a game, driven tick by tick through the real worm step.
 #include "tests/play/world.h"
 
-#include "shell/sound.h"
-#include "shell/worm.h"
+#include "platform/sound.h"
+#include "platform/shared.h"
+#include "platform/timers.h"
 #include "tests/support/harness.h"
 
 #include <atomic>
@@ -17,17 +18,19 @@ namespace {
 
 bool same(point a, point b) { return a.x == b.x && a.y == b.y; }
 
+// One step in each of the 32 directions, as the game moves: 8 pixels long, truncated.
+const point step_of[32] = {
+    {8, 0},  {7, -1},  {7, -3},  {6, -4},  {5, -5},  {4, -6},  {3, -7},  {1, -7},
+    {0, -8}, {-1, -7}, {-3, -7}, {-4, -6}, {-5, -5}, {-6, -4}, {-7, -3}, {-7, -1},
+    {-8, 0}, {-7, 1},  {-7, 3},  {-6, 4},  {-5, 5},  {-4, 6},  {-3, 7},  {-1, 7},
+    {0, 8},  {1, 7},   {3, 7},   {4, 6},   {5, 5},   {6, 4},   {7, 3},   {7, 1},
+};
+
 TEST(Velocity, EveryDirectionIsTruncatedNeverRounded)
 {
-  const point want[32] = {
-      {8, 0},  {7, -1},  {7, -3},  {6, -4},  {5, -5},  {4, -6},  {3, -7},  {1, -7},
-      {0, -8}, {-1, -7}, {-3, -7}, {-4, -6}, {-5, -5}, {-6, -4}, {-7, -3}, {-7, -1},
-      {-8, 0}, {-7, 1},  {-7, 3},  {-6, 4},  {-5, 5},  {-4, 6},  {-3, 7},  {-1, 7},
-      {0, 8},  {1, 7},   {3, 7},   {4, 6},   {5, 5},   {6, 4},   {7, 3},   {7, 1},
-  };
   for (int d = 0; d < 32; d++)
-    EXPECT_TRUE(same(velocity(d), want[d])) << "direction " << d << " gives (" << velocity(d).x
-                                            << ", " << velocity(d).y << ")";
+    EXPECT_TRUE(same(velocity(d), step_of[d])) << "direction " << d << " gives (" << velocity(d).x
+                                               << ", " << velocity(d).y << ")";
 }
 
 enum role { L, R, F };
@@ -54,7 +57,7 @@ TEST_F(play_test, TurnKeysOfEitherPlayer)
         key[r == L ? s.keys.left[i] : r == R ? s.keys.right[i] : s.keys.fast[i]] = -1;
       game_tick(s);
       release_all();
-      point v = velocity(c.to);
+      point v = step_of[c.to];
       EXPECT_EQ(s.dir[i], c.to) << "player " << i + 1 << " from " << c.from;
       EXPECT_EQ(s.worm[i].x, 300 + v.x) << "player " << i + 1 << " from " << c.from;
       EXPECT_EQ(s.worm[i].y, 200 + v.y) << "player " << i + 1 << " from " << c.from;
@@ -115,7 +118,7 @@ TEST_F(play_test, WobbleTakesOneRandomStepATickForItsTicks)
     if (t < 100) {
       got.push_back(s.dir[0]);
       // The move of a wobbling tick already follows the new direction.
-      point v = velocity(want[t + 1]);
+      point v = step_of[want[t + 1]];
       want_steps.push_back({297 + v.x, 217 + v.y});
       steps.push_back({s.worm[0].x, s.worm[0].y});
     }
@@ -166,7 +169,7 @@ TEST_F(play_test, GatesAndEdges)
     items_away();
     put(0, c.x, c.y, c.d);
     tick();
-    point v = velocity(c.d);
+    point v = step_of[c.d];
     EXPECT_EQ(s.ended, c.ended) << "from (" << c.x << ", " << c.y << ") direction " << c.d;
     EXPECT_EQ(s.worm[0].x, c.x + v.x);
     EXPECT_EQ(s.worm[0].y, c.y_after) << "from (" << c.x << ", " << c.y << ")";
@@ -381,21 +384,21 @@ TEST_F(play_test, TrailGrowsThenCyclesAndAPickupStraightensIt)
     EXPECT_EQ(s.worm[0].len, want[t][0]) << "after step " << t + 1;
     EXPECT_EQ(s.slot[0], want[t][1]) << "after step " << t + 1;
   }
-  // Thirteen steps east: points 0..2 hold steps 11..13, points 3..9 steps 4..10.
-  for (int k = 0; k < 10; k++) {
-    int step = k < 3 ? k + 11 : k + 1;
-    EXPECT_TRUE(same(s.trail[0][k], {100 + 8 * step, 200})) << "point " << k;
-  }
-  // The head of step 14 eats: the ring is laid out oldest first, then it grows past it.
-  s.item[0].x = 100 + 8 * 14, s.item[0].y = 200;
+  // Thirteen steps east of x 100: points 0..2 hold steps 11..13, points 3..9 steps 4..10.
+  const int cycled[10] = {188, 196, 204, 132, 140, 148, 156, 164, 172, 180};
+  for (int k = 0; k < 10; k++)
+    EXPECT_TRUE(same(s.trail[0][k], {cycled[k], 200})) << "point " << k;
+  // The head of step 14, at x 212, eats: the ring is laid out oldest first, then it grows past it.
+  s.item[0].x = 212, s.item[0].y = 200;
   tick();
   EXPECT_EQ(s.worm[0].len, 11);
   EXPECT_EQ(s.slot[0], 10);
   EXPECT_EQ(s.maxlen[0], 15);
+  const int straightened[10] = {140, 148, 156, 164, 172, 180, 188, 196, 204, 212};
   for (int k = 0; k < 10; k++)
-    EXPECT_TRUE(same(s.trail[0][k], {100 + 8 * (k + 5), 200})) << "point " << k << " after eating";
+    EXPECT_TRUE(same(s.trail[0][k], {straightened[k], 200})) << "point " << k << " after eating";
   tick();
-  EXPECT_TRUE(same(s.trail[0][10], {100 + 8 * 15, 200}));
+  EXPECT_TRUE(same(s.trail[0][10], {220, 200}));
   EXPECT_EQ(s.worm[0].len, 12);
 }
 

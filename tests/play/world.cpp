@@ -1,6 +1,6 @@
 #include "tests/play/world.h"
 
-#include "shell/worm.h"
+#include "platform/shared.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"
@@ -119,14 +119,6 @@ bool close_rgb(int a, int b, int tol)
     if (std::abs(((a >> sh) & 255) - ((b >> sh) & 255)) > tol)
       return false;
   return true;
-}
-
-int blend_rgb(int over, int beneath)
-{
-  int out = 0;
-  for (int sh = 0; sh <= 16; sh += 8)
-    out |= ((((over >> sh) & 255) + ((beneath >> sh) & 255)) / 2) << sh;
-  return out;
 }
 
 void play_test::SetUp()

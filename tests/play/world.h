@@ -28,9 +28,6 @@ std::vector<int> glyphs_of(const std::string &text);
 // Each channel within tol of the other.
 bool close_rgb(int a, int b, int tol = 2);
 
-// The half-strength blend of colour over beneath.
-int blend_rgb(int over, int beneath);
-
 class play_test : public ::testing::Test {
 protected:
   state s;

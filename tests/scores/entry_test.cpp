@@ -1,6 +1,6 @@
 #include "scores/scores.h"
-#include "shell/sound.h"
-#include "shell/worm.h"
+#include "platform/sound.h"
+#include "platform/shared.h"
 #include "tests/scores/folder.h"
 #include "tests/support/harness.h"
 #include "tests/text/drawn.h"
@@ -246,12 +246,16 @@ TEST(ScoreEntry, UnsavedScoresLiveOnForTheRun)
   EXPECT_EQ(said, "worm: cannot save the high scores to hiscores: File too large\n");
   EXPECT_EQ(slurp("hiscores"), table_bytes(ladder));
 
-  const hstable kept = tbl({{900, "n0"}, {800, "n1"}, {750, "ann"}, {700, "n2"}, {600, "n3"}, {500, "n4"},
-                            {400, "n5"}, {300, "n6"}, {200, "n7"}, {100, "n8"}});
+  const char *const kept[hsrows] = {
+      "1  n0\n            900   ", "2  n1\n            800   ", "3  ann\n           750   ",
+      "4  n2\n            700   ", "5  n3\n            600   ", "6  n4\n            500   ",
+      "7  n5\n            400   ", "8  n6\n            300   ", "9  n7\n            200   ",
+      "10 n8\n            100   ",
+  };
   script_keys({key_gap, press(KEY_SPACE, ' ')});
   show_hs(row);
   for (int i = 0; i < hsrows; i++)
-    EXPECT_EQ(shown_row(i), glyphs_of(rowline(i, kept.row[i]))) << "row " << i;
+    EXPECT_EQ(shown_row(i), glyphs_of(kept[i])) << "row " << i;
 
   // The next game's score builds on the kept table, and a save that works writes both.
   script_keys({key_gap, press(KEY_B, 'b'), press(KEY_ENTER, 13)});
@@ -276,11 +280,8 @@ TEST(ScoreEntry, UnreadableFileIsLeftAlone)
   EXPECT_EQ(slurp("hiscores/keep"), "kept");
   script_keys({key_gap, press(KEY_SPACE, ' ')});
   show_hs(0);
-  hsrow first{};
-  first.score = 5;
-  set_name(first, "ann");
-  EXPECT_EQ(shown_row(0), glyphs_of(rowline(0, first)));
-  EXPECT_EQ(shown_row(1), glyphs_of(rowline(1, fresh_table().row[0])));
+  EXPECT_EQ(shown_row(0), glyphs_of("1  ann\n           5     "));
+  EXPECT_EQ(shown_row(1), glyphs_of("2  the\n           0     ")) << "the default table below it";
 }
 
 } // namespace

@@ -11,7 +11,8 @@ import subprocess
 import threading
 
 from drive import Game, game_dir_from_args
-from menu_look import MID, Looks, expect, wait_menu
+from menu_look import Looks, expect, wait_menu
+from scores_look import ROW_BOTTOMS
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -51,15 +52,15 @@ def play_until_name_entry(g):
     g.hold("Return")
     g.wait_until(lambda p: not looks.marker_at(p, 0), 10, "the game to start")
     g.hold("Escape", 0.25)
-    return g.wait_until(lambda p: looks.shows(p, "enter your name", MID - 150, 480 // 2 - 30), 20,
+    return g.wait_until(lambda p: looks.shows(p, "enter your name", 170, 210), 20,
                         "the name entry prompt")
 
 
 def type_name(g):
     g.type("ann")
-    g.wait_until(lambda p: looks.shows(p, "ann", MID - 30, 480 // 2), 5, "ann under the prompt")
+    g.wait_until(lambda p: looks.shows(p, "ann", 290, 240), 5, "ann under the prompt")
     g.hold("Return")
-    return g.wait_until(lambda p: looks.shows(p, "high scores", MID - 110, 75), 10, "the table")
+    return g.wait_until(lambda p: looks.shows(p, "high scores", 210, 75), 10, "the table")
 
 
 def write_low(d):
@@ -77,9 +78,9 @@ with Game(game, setup=write_low) as g:
            % rows, g, "file.png")
     expect(raw == table_bytes(rows), "hiscores is exactly ten rows and nothing after them")
     for i, (s, n) in enumerate(rows):
-        expect(looks.shows(shot, rowline(i, s, n), MID - 215, 105 + 30 * i),
+        expect(looks.shows(shot, rowline(i, s, n), 105, ROW_BOTTOMS[i]),
                "row %d shows %r" % (i, rowline(i, s, n)), g, "table.png")
-    expect(looks.shows(shot, "<<< press any key >>>", MID - 200, 415), "the footer", g, "table.png")
+    expect(looks.shows(shot, "<<< press any key >>>", 120, 415), "the footer", g, "table.png")
     shot = wait_menu(g, looks, 0, timeout=15)
     print("entered with score %d at row 0; the table showed it, the menu came back" % score)
 
@@ -106,10 +107,10 @@ with Game(game, start=False, setup=write_low) as g:
     start_on_full_disk(g)
     play_until_name_entry(g)
     shot = type_name(g)
-    expect(looks.shows(shot, "1  ann\n", MID - 215, 105), "the new row on top", g, "table.png")
+    expect(looks.shows(shot, "1  ann\n", 105, 105), "the new row on top", g, "table.png")
     for i in range(1, 10):
         line = rowline(i, *LOW[i - 1])
-        expect(looks.shows(shot, line, MID - 215, 105 + 30 * i), "row %d shows %r" % (i, line), g,
+        expect(looks.shows(shot, line, 105, ROW_BOTTOMS[i]), "row %d shows %r" % (i, line), g,
                "table.png")
     wait_menu(g, looks, 0, timeout=15)
     expect(open(os.path.join(g.dir, "hiscores"), "rb").read() == table_bytes(LOW),

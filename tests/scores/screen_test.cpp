@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 
 namespace {
 
@@ -35,6 +37,15 @@ TEST(TableScreen, RowLines)
     EXPECT_EQ(got.size(), 24u);
   }
 }
+
+// The ten lines of the default table as the screen shows them, the line feed of each name
+// drawn like any other character.
+const char *const fresh_lines[hsrows] = {
+    "1  the\n           0     ", "2  very\n          0     ", "3  very\n          0     ",
+    "4  very\n          0     ", "5  very\n          0     ", "6  very\n          0     ",
+    "7  very\n          0     ", "8  very\n          0     ", "9  best\n          0     ",
+    "10 wormer\n        0     ",
+};
 
 struct screen_room {
   scratch_room here;
@@ -82,7 +93,11 @@ TEST(TableScreen, TitleBarRowsAndFooter)
   }();
   fresh_world();
   coded_font font;
-  for (int row : {0, 3, 9}) {
+  // The marked row and the rows its bar covers, top and bottom.
+  const struct {
+    int row, top, bottom;
+  } marks[] = {{0, 75, 108}, {3, 165, 198}, {9, 345, 378}};
+  for (const auto [row, top, bottom] : marks) {
     SCOPED_TRACE("row " + std::to_string(row));
     screen_room room;
     std::string why;
@@ -93,14 +108,19 @@ TEST(TableScreen, TitleBarRowsAndFooter)
     EXPECT_EQ(keys_left(), 1u);
 
     EXPECT_EQ(glyphs_at(screen, 210, 75, 11), glyphs_of("high scores"));
+    const char *lines[hsrows];
+    std::copy(std::begin(fresh_lines), std::end(fresh_lines), lines);
+    lines[0] = "1  abcdefghijklm\n 123456"; // a score of seven digits shows its first six
+    lines[3] = "4  \n              26    ";
+    lines[9] = "10 last\n          -1    ";
     for (int i = 0; i < hsrows; i++)
-      EXPECT_EQ(glyphs_at(screen, 105, 105 + 30 * i, 24), glyphs_of(rowline(i, t.row[i]))) << "line " << i;
+      EXPECT_EQ(glyphs_at(screen, 105, 105 + 30 * i, 24), glyphs_of(lines[i])) << "line " << i;
     EXPECT_EQ(glyphs_at(screen, 120, 415, 21), glyphs_of("<<< press any key >>>"));
 
-    // Left of the lines (x 100..104) the bar shows over rows 75 + 30 row .. 108 + 30 row, and
-    // nowhere else; x 99 and x 541 hold only background or glyphs.
+    // Left of the lines (x 100..104) the bar shows over its rows and nowhere else; x 99 and
+    // x 541 hold only background or glyphs.
     for (int y = 45; y < 420; y++) {
-      bool in = y >= 75 + 30 * row && y <= 108 + 30 * row;
+      bool in = y >= top && y <= bottom;
       for (int x = 100; x <= 104; x++)
         ASSERT_EQ(barred(x, y), in) << "x " << x << " y " << y;
       ASSERT_EQ(rgb_at(screen, 99, y), board_rgb(99, y)) << "y " << y;
@@ -108,7 +128,7 @@ TEST(TableScreen, TitleBarRowsAndFooter)
     }
     // The right end of the bar, past the 24th character.
     for (int x = 594; x <= 600; x++)
-      EXPECT_EQ(rgb_at(screen, x, 90 + 30 * row), board_rgb(x, 90 + 30 * row));
+      EXPECT_EQ(rgb_at(screen, x, top + 15), board_rgb(x, top + 15));
   }
 }
 
@@ -133,9 +153,8 @@ TEST(TableScreen, MissingFileShowsTheDefaultTable)
   screen_room room;
   script_keys({key_gap, press(KEY_SPACE, ' ')});
   show_hs(0);
-  const hstable fresh = fresh_table();
   for (int i = 0; i < hsrows; i++)
-    EXPECT_EQ(glyphs_at(screen, 105, 105 + 30 * i, 24), glyphs_of(rowline(i, fresh.row[i]))) << "line " << i;
+    EXPECT_EQ(glyphs_at(screen, 105, 105 + 30 * i, 24), glyphs_of(fresh_lines[i])) << "line " << i;
   EXPECT_FALSE(std::filesystem::exists("hiscores")) << "the table screen only reads";
 }
 

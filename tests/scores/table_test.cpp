@@ -1,25 +1,16 @@
+// The high-score file's format: the bytes of a table, what a read makes of damaged and short
+// files, and files that cannot be read at all.
 #include "scores/table.h"
 #include "tests/scores/folder.h"
+#include "tests/scores/tables.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstring>
-#include <sstream>
 
 #include <sys/stat.h>
 
 namespace {
-
-// Bytes written as hex pairs, e.g. hex("0a 00 00 00").
-std::string hex(const char *text)
-{
-  std::istringstream in(text);
-  std::string out;
-  for (unsigned v; in >> std::hex >> v;)
-    out.push_back(static_cast<char>(v));
-  return out;
-}
 
 std::string le(std::int32_t v)
 {
@@ -53,27 +44,6 @@ hsread parse(const std::string &bytes)
 }
 
 std::string name_of(const hsrow &r) { return std::string(r.name, std::strchr(r.name, '\n')); }
-
-// A table unlike the default one in every row, with the awkward values of the format.
-hstable awkward()
-{
-  hstable t = fresh_table();
-  const std::int32_t scores[hsrows] = {INT32_MAX, 26, 10, 10, 0, -1, -1, -26, INT32_MIN + 1, INT32_MIN};
-  const char *names[hsrows] = {"abcdefghijklm", "", "\x1a\x0d\xff", "tab\there", "Zed",
-                               "\x0d", "x", " spaced out  ", "", "end"};
-  for (int i = 0; i < hsrows; i++) {
-    t.row[i].score = scores[i];
-    set_name(t.row[i], names[i]);
-  }
-  return t;
-}
-
-const char *const fresh_file =
-    "00 00 00 00  00 00 00 00 74 68 65 0a"
-    "  00 00 00 00 76 65 72 79 0a  00 00 00 00 76 65 72 79 0a  00 00 00 00 76 65 72 79 0a"
-    "  00 00 00 00 76 65 72 79 0a  00 00 00 00 76 65 72 79 0a  00 00 00 00 76 65 72 79 0a"
-    "  00 00 00 00 76 65 72 79 0a  00 00 00 00 62 65 73 74 0a"
-    "  00 00 00 00 77 6f 72 6d 65 72 0a";
 
 TEST(TableFormat, FreshTableIsThe95Bytes)
 {
@@ -231,121 +201,6 @@ TEST(TableFile, MissingAndUnreadable)
   r = read_table((dir / "scores").c_str());
   EXPECT_EQ(r.file, hsread::found);
   EXPECT_EQ(r.table, awkward());
-}
-
-TEST(TableFile, SaveReplacesTheWholeFile)
-{
-  scratch dir;
-  const std::string path = dir / "hiscores";
-  std::string why;
-  ASSERT_TRUE(save_table(awkward(), path.c_str(), why)) << why;
-  EXPECT_EQ(slurp(path), table_bytes(awkward()));
-
-  spill(path, std::string(400, 'x'));
-  chmod(path.c_str(), 0640);
-  ASSERT_TRUE(save_table(fresh_table(), path.c_str(), why)) << why;
-  EXPECT_EQ(slurp(path), hex(fresh_file));
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new file keeps the old one's permissions";
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1)
-      << "no temporary file is left beside it";
-
-  // hiscores may be a link to a table kept elsewhere: the table there is replaced, the link kept.
-  std::filesystem::create_directory(dir / "elsewhere");
-  std::filesystem::remove(path);
-  spill(dir / "elsewhere/table", "old");
-  std::filesystem::create_symlink("elsewhere/table", path);
-  ASSERT_TRUE(save_table(awkward(), path.c_str(), why)) << why;
-  EXPECT_TRUE(std::filesystem::is_symlink(path));
-  EXPECT_EQ(slurp(dir / "elsewhere/table"), table_bytes(awkward()));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "elsewhere"), {}), 1);
-}
-
-// Failures that happen even to root, each with what must survive them.
-TEST(TableFile, FailedSaveKeepsTheOldFile)
-{
-  scratch dir;
-  std::string why;
-
-  // The folder is a plain file: nothing can be created in it.
-  spill(dir / "notafolder", "plain");
-  EXPECT_FALSE(save_table(fresh_table(), (dir / "notafolder/hiscores").c_str(), why));
-  EXPECT_EQ(why, "Not a directory");
-  EXPECT_EQ(slurp(dir / "notafolder"), "plain");
-
-  // hiscores is a folder: the new file is written, but cannot take its place.
-  std::filesystem::create_directory(dir / "hiscores");
-  spill(dir / "hiscores/keep", "kept");
-  EXPECT_FALSE(save_table(fresh_table(), (dir / "hiscores").c_str(), why));
-  EXPECT_EQ(why, "Is a directory");
-  EXPECT_EQ(slurp(dir / "hiscores/keep"), "kept");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2) << "temp file left";
-  std::filesystem::remove_all(dir / "hiscores");
-
-  // The disk fills up halfway through the write (a file size limit does that to root too).
-  const std::string path = dir / "hiscores";
-  spill(path, table_bytes(awkward()));
-  bool saved = true;
-  with_file_limit(40, [&] { saved = save_table(fresh_table(), path.c_str(), why); });
-  EXPECT_FALSE(saved);
-  EXPECT_EQ(why, "File too large");
-  EXPECT_EQ(slurp(path), table_bytes(awkward()));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2) << "temp file left";
-
-  // A folder that cannot be written to; root writes anyway, so this one only counts for others.
-  if (geteuid() != 0) {
-    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(save_table(fresh_table(), path.c_str(), why));
-    EXPECT_EQ(why, "Permission denied");
-    EXPECT_EQ(slurp(path), table_bytes(awkward()));
-  }
-}
-
-TEST(ResetTool, WritesTheFreshTable)
-{
-  scratch dir;
-  const std::string path = dir / "hiscores";
-  struct { const char *what; std::string before; } cases[] = {
-      {"no file", ""},
-      {"a longer file", table_bytes(awkward()) + std::string(300, '\n')},
-      {"a damaged file", std::string("\xff\x01garbage\0\0", 11)},
-      {"its own file", hex(fresh_file)},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    if (!c.before.empty())
-      spill(path, c.before);
-    tool_run r = run_reset(dir.path);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(slurp(path), hex(fresh_file));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
-    std::filesystem::remove(path);
-  }
-}
-
-TEST(ResetTool, SaysWhyItCannotWrite)
-{
-  scratch dir;
-  std::filesystem::create_directory(dir / "hiscores");
-  spill(dir / "hiscores/keep", "kept");
-  tool_run r = run_reset(dir.path);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "reset: cannot write hiscores: Is a directory\n");
-  EXPECT_EQ(slurp(dir / "hiscores/keep"), "kept");
-  std::filesystem::remove_all(dir / "hiscores");
-
-  // A full disk, with an old table in place that must survive it.
-  spill(dir / "hiscores", table_bytes(awkward()));
-  r = run_reset(dir.path, "trap '' XFSZ; ulimit -f 0;");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "reset: cannot write hiscores: File too large\n");
-  EXPECT_EQ(slurp(dir / "hiscores"), table_bytes(awkward()));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "shell/data.h"
+#include "platform/data.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"

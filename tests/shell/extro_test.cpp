@@ -1,6 +1,6 @@
 #include "shell/extro.h"
-#include "shell/sound.h"
-#include "shell/worm.h"
+#include "platform/sound.h"
+#include "platform/shared.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"

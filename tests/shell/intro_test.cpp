@@ -1,5 +1,6 @@
 #include "shell/intro.h"
-#include "shell/worm.h"
+#include "play/board.h"
+#include "platform/shared.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"
@@ -229,26 +230,31 @@ TEST(TitlePicture, TilesShowWhereTheLogoIsMaskColour)
   for (auto &c : cases) {
     solid([&] { clear_to_color(work, colour(junk)); });
     title_picture(work, c.tile ? tile : nullptr, c.logo ? logo : nullptr, board);
-    auto under = [&](int x, int y) { return c.tile ? tile_rgb(x % 32, y % 32) : 0; };
+    // Points of the title half: the tile pixel that shows there, and the logo's colour where the
+    // logo (ten times enlarged) covers it; with neither, black.
     struct {
       int x, y;
-      int want;
+      int tx, ty; // the tile's pixel
+      int logo;   // the logo's colour there, or -1 for its mask colour
     } points[] = {
-        {0, 100, under(0, 100)},
-        {37, 77, under(37, 77)},
-        {639, 479, under(639, 479)},
-        {319, 239, under(319, 239)},
-        {320, 240, c.logo ? logo_dot : under(320, 240)},
-        {329, 249, c.logo ? logo_dot : under(329, 249)},
-        {330, 250, under(330, 250)},
-        {5, 5, c.logo ? logo_bar : under(5, 5)},
-        {639, 39, c.logo ? logo_bar : under(639, 39)},
-        {600, 40, under(600, 40)},
-        {640, 0, field},
-        {1279, 479, field},
+        {0, 100, 0, 4, -1},
+        {37, 77, 5, 13, -1},
+        {639, 479, 31, 31, -1},
+        {319, 239, 31, 15, -1},
+        {320, 240, 0, 16, logo_dot},
+        {329, 249, 9, 25, logo_dot},
+        {330, 250, 10, 26, -1},
+        {5, 5, 5, 5, logo_bar},
+        {639, 39, 31, 7, logo_bar},
+        {600, 40, 24, 8, -1},
     };
-    for (auto &p : points)
-      EXPECT_EQ(rgb_at(work, p.x, p.y), p.want) << c.what << " at (" << p.x << ", " << p.y << ")";
+    for (auto &p : points) {
+      const int want = c.logo && p.logo >= 0 ? p.logo : c.tile ? tile_rgb(p.tx, p.ty) : 0;
+      EXPECT_EQ(rgb_at(work, p.x, p.y), want) << c.what << " at (" << p.x << ", " << p.y << ")";
+    }
+    // The other half is the background.
+    EXPECT_EQ(rgb_at(work, 640, 0), field) << c.what;
+    EXPECT_EQ(rgb_at(work, 1279, 479), field) << c.what;
   }
   destroy_bitmap(work);
   destroy_bitmap(logo);
@@ -392,14 +398,14 @@ TEST(TitleSequence, ZoomStartsMagnifiedAndTheScrollEndsOnTheBoard)
   // Tick 2 shows the first frame: the 8 x 6 pixels at (316, 237), 80 times enlarged; the logo's
   // centre dot covers the title picture's (320..329, 240..249), the lower right of that window.
   const std::vector<int> &first = r.seen[1];
-  EXPECT_EQ(first[0], tile_rgb(317 % 32, 238 % 32)) << "top left: a tile pixel, enlarged";
+  EXPECT_EQ(first[0], tile_rgb(29, 14)) << "top left: the tile pixel at (317, 238), enlarged";
   EXPECT_EQ(first[1], logo_dot) << "lower right: the logo's centre, enlarged";
   EXPECT_EQ(first[4], logo_dot);
   // Tick 80 (the first of the scroll) still shows the title picture at its natural size.
   const std::vector<int> &title_shown = r.seen[79];
   EXPECT_EQ(title_shown[2], logo_bar);
   EXPECT_EQ(title_shown[3], logo_dot);
-  EXPECT_EQ(title_shown[0], tile_rgb(100 % 32, 100 % 32));
+  EXPECT_EQ(title_shown[0], tile_rgb(4, 4)) << "the tile pixel at (100, 100)";
   // After the sequence: the prepared board, tinted and plated.
   EXPECT_EQ(r.shown_after[0], left_plate);
   EXPECT_EQ(r.shown_after[1], right_plate);

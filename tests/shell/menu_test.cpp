@@ -1,49 +1,65 @@
 #include "shell/shell.h"
-#include "shell/sound.h"
-#include "shell/worm.h"
+#include "platform/sound.h"
+#include "platform/shared.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"
+#include "tests/text/drawn.h"
 #include "text/text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-const int W = 640, mid = W / 2;
+// Every place below is written out as the screen shows it: the left edge and the bottom edge of
+// each text, the patch of background that wipes a value, and the top left corner of the marker.
+// The menu runs over the known background and with the coded font of tests/text/drawn.h, so each
+// glyph is a solid cell whose colour names it and every pixel of the expected picture is known.
 
-// Where the menu writes its entries: text, left edge, bottom edge.
 struct placed {
   const char *text;
   int x, y;
 };
 const placed entry_texts[8] = {
-    {"one player game", mid - 150, 100}, {"two player game", mid - 150, 140},
-    {"help", mid - 40, 180},             {"high scores", mid - 110, 220},
-    {"set speed:", mid - 100, 260},      {"music:", mid - 60, 300},
-    {"sound volume:", mid - 140, 340},   {"exit", mid - 40, 380},
+    {"one player game", 170, 100}, {"two player game", 170, 140}, {"help", 280, 180},
+    {"high scores", 210, 220},     {"set speed:", 220, 260},      {"music:", 260, 300},
+    {"sound volume:", 180, 340},   {"exit", 280, 380},
 };
 
-// The three value fields: text position and the patch of background that wipes them.
+// The three value fields: where the value is written and the patch of background that wipes it.
 struct value_field {
   int x, y;
   int ex, ey, ew, eh;
 };
-const value_field speed_f{mid + 130, 260, mid + 130, 230, 30, 30};
-const value_field music_f{mid + 130, 300, mid + 130, 270, 30, 30};
-const value_field volume_f{mid + 130, 340, mid + 130, 310, 41, 30};
+const value_field speed_f{450, 260, 450, 230, 30, 30};
+const value_field music_f{450, 300, 450, 270, 30, 30};
+const value_field volume_f{450, 340, 450, 310, 41, 30};
 const value_field *const fields[3] = {&speed_f, &music_f, &volume_f};
-enum { SPEED = 1, MUSIC = 2, VOLUME = 4 }; // which fields a key rewrites
+enum { NONE = -1, SPEED, MUSIC, VOLUME }; // the field a key rewrites
+
+// The top edge of the marker on each entry; the game's marker (420 x 44) stands 110 from the
+// left, a marker 440 wide 100 from the left.
+const int marker_top[8] = {55, 95, 135, 175, 215, 255, 295, 335};
 
 BITMAP *copy_of(BITMAP *b)
 {
   BITMAP *c = create_bitmap(b->w, b->h);
   blit(b, c, 0, 0, 0, 0, b->w, b->h);
   return c;
+}
+
+// A rectangle of colour, drawn solid whatever mode the game left on.
+void paint_rect(BITMAP *b, int x, int y, int w, int h, int rgb)
+{
+  drawing_mode(DRAW_MODE_SOLID, nullptr, 0, 0);
+  rectfill(b, x, y, x + w - 1, y + h - 1, makecol(rgb >> 16, (rgb >> 8) & 255, rgb & 255));
+  drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
 }
 
 // Pixels in which two bitmaps differ, with the first one found for the failure message.
@@ -63,66 +79,72 @@ difference compare(BITMAP *a, BITMAP *b)
   return d;
 }
 
-// Whether any pixel of the rectangle differs between two bitmaps.
-bool changed(BITMAP *a, BITMAP *b, int x0, int y0, int w, int h)
-{
-  for (int y = y0; y < y0 + h; y++)
-    for (int x = x0; x < x0 + w; x++)
-      if (rgb_at(a, x, y) != rgb_at(b, x, y))
-        return true;
-  return false;
-}
-
-std::string shown(int v) { return std::to_string(v); }
+const int paint = 0x00ff00;
 
 // Paints the three wiping patches of board, so that a field the menu rewrites shows the paint
 // under its digits and a field it leaves alone keeps its old picture.
 void paint_patches()
 {
-  for (const value_field *f : fields) {
-    BITMAP *patch = create_sub_bitmap(board, f->ex, f->ey, f->ew, f->eh);
-    clear_to_color(patch, makecol(0, 255, 0));
-    destroy_bitmap(patch);
-  }
+  for (const value_field *f : fields)
+    paint_rect(board, f->ex, f->ey, f->ew, f->eh, paint);
 }
 
-// The menu as it should look: background, entries, the values first shown, the values rewritten
-// over the painted patches, and the marker at entry n.
+// A menu world: the known background and the coded font in place of the game's own.
+struct menu_world {
+  std::unique_ptr<coded_font> font;
+  menu_world()
+  {
+    fresh_world();
+    font = std::make_unique<coded_font>();
+    use_known_board();
+  }
+  // For each case of a table: the world as it starts, the coded font staying on.
+  static void again()
+  {
+    fresh_world();
+    use_known_board();
+  }
+};
+
+// The menu as it should look: the known background, the entries, the values first shown, one
+// value rewritten over its painted patch, and the marker (if any) on entry n.
 struct expected_menu {
-  BITMAP *bg;          // board when the menu opened
-  BITMAP *marker;      // the marker picture, or null for none
-  int opened_values[3];
-  BITMAP *draw(BITMAP *painted, int redrawn, const int values[3], int n) const
+  BITMAP *bg;            // board when the menu opened
+  BITMAP *marker;        // the game's marker picture, or null for none
+  const char *opened[3]; // the values as the menu first shows them
+  int redrawn = NONE;    // the field a key rewrote
+  const char *now = "";  // and what it shows then
+  BITMAP *draw(int n) const
   {
     BITMAP *e = copy_of(bg);
     for (const placed &p : entry_texts)
       writer(p.text, e, p.x, p.y);
     for (int i = 0; i < 3; i++)
-      writer(shown(opened_values[i]).c_str(), e, fields[i]->x, fields[i]->y);
-    for (int i = 0; i < 3; i++)
-      if (redrawn & (1 << i)) {
-        const value_field *f = fields[i];
-        blit(painted, e, f->ex, f->ey, f->ex, f->ey, f->ew, f->eh);
-        writer(shown(values[i]).c_str(), e, f->x, f->y);
-      }
+      writer(opened[i], e, fields[i]->x, fields[i]->y);
+    if (redrawn != NONE) {
+      const value_field *f = fields[redrawn];
+      paint_rect(e, f->ex, f->ey, f->ew, f->eh, paint);
+      writer(now, e, f->x, f->y);
+    }
     if (marker)
-      masked_blit(marker, e, 0, 0, (W - marker->w) / 2, 40 * n + 55, marker->w, marker->h);
+      masked_blit(marker, e, 0, 0, 110, marker_top[n], 420, 44);
     return e;
   }
 };
 
 class Menu : public ::testing::Test {
 protected:
+  menu_world world;
   BITMAP *marker = nullptr;
   BITMAP *bg = nullptr;
 
   void SetUp() override
   {
-    fresh_world();
     ASSERT_NE(board, nullptr);
-    ASSERT_NE(fnt, nullptr);
     marker = load_pcx("graphics/select.pcx", nullptr);
     ASSERT_NE(marker, nullptr) << "the marker picture is part of the game directory";
+    ASSERT_EQ(marker->w, 420);
+    ASSERT_EQ(marker->h, 44);
     bg = copy_of(board);
   }
   void TearDown() override
@@ -150,28 +172,31 @@ TEST_F(Menu, FirstPictureHasMarkerOnFirstEntryAndStartValues)
 
   EXPECT_EQ(choice, 0);
   EXPECT_EQ(speed, 3);
-  expected_menu want{bg, marker, {3, 1, 10}};
-  BITMAP *e = want.draw(board, 0, want.opened_values, 0);
+  BITMAP *e = expected_menu{bg, marker, {"3", "1", "10"}}.draw(0);
   difference d = compare(screen, e);
   EXPECT_EQ(d.count, 0) << "first difference at " << d.x << "," << d.y;
-  // The comparison only means something if the font really drew the values.
-  EXPECT_GT(compare(e, bg).count, 0);
-  EXPECT_TRUE(changed(e, bg, volume_f.x + 29, volume_f.y - 30, 20, 30)) << "the volume shows two digits";
-  EXPECT_TRUE(sounds_heard.empty()) << "opening the menu and leaving it make no click";
   destroy_bitmap(e);
+  // The same read glyph by glyph, where the marker on the first entry covers none of them.
+  for (int i = 1; i < 8; i++) {
+    const placed &p = entry_texts[i];
+    EXPECT_EQ(glyphs_at(screen, p.x, p.y, int(std::strlen(p.text))), glyphs_of(p.text)) << p.text;
+  }
+  EXPECT_EQ(glyphs_at(screen, 450, 260, 1), glyphs_of("3"));
+  EXPECT_EQ(glyphs_at(screen, 450, 300, 1), glyphs_of("1"));
+  EXPECT_EQ(glyphs_at(screen, 450, 340, 2), glyphs_of("10"));
+  EXPECT_TRUE(sounds_heard.empty()) << "opening the menu and leaving it make no click";
 }
 
 TEST_F(Menu, EnterLeavesOnTheEntriesThatAreActions)
 {
   for (int n : {0, 1, 2, 3, 7}) {
-    fresh_world();
+    menu_world::again();
     script_keys({key_gap, press(KEY_ENTER, 13)});
     int choice = n, speed = 2;
     mmenu(&choice, &speed);
     EXPECT_EQ(choice, n);
     EXPECT_EQ(speed, 2);
-    expected_menu want{bg, marker, {2, 1, 10}};
-    BITMAP *e = want.draw(board, 0, want.opened_values, n);
+    BITMAP *e = expected_menu{bg, marker, {"2", "1", "10"}}.draw(n);
     difference d = compare(screen, e);
     EXPECT_EQ(d.count, 0) << "opened on " << n << ", first difference at " << d.x << "," << d.y;
     destroy_bitmap(e);
@@ -185,45 +210,48 @@ struct key_case {
   std::vector<int> keys;       // the first is the key under test
   int choice, end_speed, end_music, end_volume;
   std::vector<int> clicks;
-  int redrawn;
+  const char *opened[3]; // the values the menu first shows
+  int redrawn;           // the field the key rewrote, NONE for none
+  const char *now;       // what that field shows afterwards
 };
 
 const int up = press(KEY_UP), down = press(KEY_DOWN), left = press(KEY_LEFT),
           right = press(KEY_RIGHT), enter = press(KEY_ENTER, 13), esc = press(KEY_ESC, 27);
 
 const key_case key_cases[] = {
-    {"down moves to the next entry", 0, 3, 1, 250, {down, enter}, 1, 3, 1, 250, {600}, 0},
-    {"up from the top wraps to exit", 0, 3, 1, 250, {up, enter}, 7, 3, 1, 250, {1800}, 0},
-    {"down from exit wraps to the top", 7, 3, 1, 250, {down, enter}, 0, 3, 1, 250, {400}, 0},
-    {"up moves to the entry above", 2, 3, 1, 250, {up, enter}, 1, 3, 1, 250, {600}, 0},
-    {"speed up", 4, 3, 1, 250, {right, up, enter}, 3, 4, 1, 250, {1600, 1000}, SPEED},
-    {"speed down", 4, 3, 1, 250, {left, up, enter}, 3, 2, 1, 250, {1000, 1000}, SPEED},
-    {"speed held at 5 is still redrawn", 4, 5, 1, 250, {right, up, enter}, 3, 5, 1, 250, {1900, 1000}, SPEED},
-    {"speed held at 1 is still redrawn", 4, 1, 1, 250, {left, up, enter}, 3, 1, 1, 250, {700, 1000}, SPEED},
-    {"music switched on", 5, 3, 0, 250, {right, up, up, enter}, 3, 3, 1, 250, {1000, 1200, 1000}, MUSIC},
-    {"music already on", 5, 3, 1, 250, {right, up, up, enter}, 3, 3, 1, 250, {1000, 1200, 1000}, 0},
-    {"music switched off", 5, 3, 1, 250, {left, up, up, enter}, 3, 3, 0, 250, {400, 1200, 1000}, MUSIC},
-    {"music already off", 5, 3, 0, 250, {left, up, up, enter}, 3, 3, 0, 250, {400, 1200, 1000}, 0},
-    {"volume up", 6, 3, 1, 225, {right, down, enter}, 7, 3, 1, 250, {1500, 1800}, VOLUME},
-    {"volume at the top is not redrawn", 6, 3, 1, 250, {right, down, enter}, 7, 3, 1, 250, {1500, 1800}, 0},
-    {"volume down", 6, 3, 1, 250, {left, down, enter}, 7, 3, 1, 225, {1400, 1800}, VOLUME},
-    {"volume down to silence", 6, 3, 1, 25, {left, down, enter}, 7, 3, 1, 0, {}, VOLUME},
-    {"volume already silent", 6, 3, 1, 0, {left, down, enter}, 7, 3, 1, 0, {}, 0},
-    {"volume up from silence", 6, 3, 1, 0, {right, down, enter}, 7, 3, 1, 25, {600, 1800}, VOLUME},
-    {"enter on speed", 4, 3, 1, 250, {enter, up, enter}, 3, 3, 1, 250, {1000}, 0},
-    {"enter on music", 5, 3, 1, 250, {enter, up, up, enter}, 3, 3, 1, 250, {1200, 1000}, 0},
-    {"enter on volume", 6, 3, 1, 250, {enter, down, enter}, 7, 3, 1, 250, {1800}, 0},
-    {"escape", 4, 3, 1, 250, {esc, up, enter}, 3, 3, 1, 250, {1000}, 0},
-    {"left on an action entry", 0, 3, 1, 250, {left, enter}, 0, 3, 1, 250, {}, 0},
-    {"right on exit", 7, 3, 1, 250, {right, enter}, 7, 3, 1, 250, {}, 0},
-    {"a letter", 4, 3, 1, 250, {press(KEY_A, 'a'), up, enter}, 3, 3, 1, 250, {1000}, 0},
+    {"down moves to the next entry", 0, 3, 1, 250, {down, enter}, 1, 3, 1, 250, {600}, {"3", "1", "10"}, NONE, ""},
+    {"up from the top wraps to exit", 0, 3, 1, 250, {up, enter}, 7, 3, 1, 250, {1800}, {"3", "1", "10"}, NONE, ""},
+    {"down from exit wraps to the top", 7, 3, 1, 250, {down, enter}, 0, 3, 1, 250, {400}, {"3", "1", "10"}, NONE, ""},
+    {"up moves to the entry above", 2, 3, 1, 250, {up, enter}, 1, 3, 1, 250, {600}, {"3", "1", "10"}, NONE, ""},
+    {"speed up", 4, 3, 1, 250, {right, up, enter}, 3, 4, 1, 250, {1600, 1000}, {"3", "1", "10"}, SPEED, "4"},
+    {"speed down", 4, 3, 1, 250, {left, up, enter}, 3, 2, 1, 250, {1000, 1000}, {"3", "1", "10"}, SPEED, "2"},
+    {"speed held at 5 is still redrawn", 4, 5, 1, 250, {right, up, enter}, 3, 5, 1, 250, {1900, 1000}, {"5", "1", "10"}, SPEED, "5"},
+    {"speed held at 1 is still redrawn", 4, 1, 1, 250, {left, up, enter}, 3, 1, 1, 250, {700, 1000}, {"1", "1", "10"}, SPEED, "1"},
+    {"music switched on", 5, 3, 0, 250, {right, up, up, enter}, 3, 3, 1, 250, {1000, 1200, 1000}, {"3", "0", "10"}, MUSIC, "1"},
+    {"music already on", 5, 3, 1, 250, {right, up, up, enter}, 3, 3, 1, 250, {1000, 1200, 1000}, {"3", "1", "10"}, NONE, ""},
+    {"music switched off", 5, 3, 1, 250, {left, up, up, enter}, 3, 3, 0, 250, {400, 1200, 1000}, {"3", "1", "10"}, MUSIC, "0"},
+    {"music already off", 5, 3, 0, 250, {left, up, up, enter}, 3, 3, 0, 250, {400, 1200, 1000}, {"3", "0", "10"}, NONE, ""},
+    {"volume up", 6, 3, 1, 225, {right, down, enter}, 7, 3, 1, 250, {1500, 1800}, {"3", "1", "9"}, VOLUME, "10"},
+    {"volume at the top is not redrawn", 6, 3, 1, 250, {right, down, enter}, 7, 3, 1, 250, {1500, 1800}, {"3", "1", "10"}, NONE, ""},
+    // The patch is 41 wide: the cell of the old second digit reaches past it and stays.
+    {"volume down", 6, 3, 1, 250, {left, down, enter}, 7, 3, 1, 225, {1400, 1800}, {"3", "1", "10"}, VOLUME, "9"},
+    {"volume down to silence", 6, 3, 1, 25, {left, down, enter}, 7, 3, 1, 0, {}, {"3", "1", "1"}, VOLUME, "0"},
+    {"volume already silent", 6, 3, 1, 0, {left, down, enter}, 7, 3, 1, 0, {}, {"3", "1", "0"}, NONE, ""},
+    {"volume up from silence", 6, 3, 1, 0, {right, down, enter}, 7, 3, 1, 25, {600, 1800}, {"3", "1", "0"}, VOLUME, "1"},
+    {"enter on speed", 4, 3, 1, 250, {enter, up, enter}, 3, 3, 1, 250, {1000}, {"3", "1", "10"}, NONE, ""},
+    {"enter on music", 5, 3, 1, 250, {enter, up, up, enter}, 3, 3, 1, 250, {1200, 1000}, {"3", "1", "10"}, NONE, ""},
+    {"enter on volume", 6, 3, 1, 250, {enter, down, enter}, 7, 3, 1, 250, {1800}, {"3", "1", "10"}, NONE, ""},
+    {"escape", 4, 3, 1, 250, {esc, up, enter}, 3, 3, 1, 250, {1000}, {"3", "1", "10"}, NONE, ""},
+    {"left on an action entry", 0, 3, 1, 250, {left, enter}, 0, 3, 1, 250, {}, {"3", "1", "10"}, NONE, ""},
+    {"right on exit", 7, 3, 1, 250, {right, enter}, 7, 3, 1, 250, {}, {"3", "1", "10"}, NONE, ""},
+    {"a letter", 4, 3, 1, 250, {press(KEY_A, 'a'), up, enter}, 3, 3, 1, 250, {1000}, {"3", "1", "10"}, NONE, ""},
 };
 
 TEST_F(Menu, KeysChangeSettingsClickAndRedraw)
 {
   for (const key_case &c : key_cases) {
     SCOPED_TRACE(c.what);
-    fresh_world();
+    menu_world::again();
     volume = static_cast<std::uint8_t>(c.volume);
     music = static_cast<std::uint8_t>(c.music);
     std::vector<typed> keys{key_gap};
@@ -250,9 +278,8 @@ TEST_F(Menu, KeysChangeSettingsClickAndRedraw)
       EXPECT_FALSE(h.adjust);
     }
 
-    expected_menu want{bg, marker, {c.speed, c.music, c.volume / 25}};
-    const int now[3] = {c.end_speed, c.end_music, c.end_volume / 25};
-    BITMAP *e = want.draw(board, c.redrawn, now, c.choice);
+    expected_menu want{bg, marker, {c.opened[0], c.opened[1], c.opened[2]}, c.redrawn, c.now};
+    BITMAP *e = want.draw(c.choice);
     difference d = compare(screen, e);
     EXPECT_EQ(d.count, 0) << "first difference at " << d.x << "," << d.y;
     destroy_bitmap(e);
@@ -298,7 +325,7 @@ struct scratch_dir : scratch_room {
 
 TEST(MenuWithoutItsFiles, WorksSilentlyWithAPlainFrame)
 {
-  fresh_world();
+  menu_world world;
   BITMAP *bg = copy_of(board);
   int choice = 0, speed = 3;
   {
@@ -309,21 +336,15 @@ TEST(MenuWithoutItsFiles, WorksSilentlyWithAPlainFrame)
 
   EXPECT_EQ(choice, 1);
   EXPECT_TRUE(sounds_heard.empty());
-  // A white frame around entry 1, and the places the marker left show the menu again.
-  const int fx = (W - 440) / 2, fy = 40 * 1 + 55;
-  for (auto [x, y] : {std::pair{fx, fy}, {fx + 439, fy}, {fx, fy + 49}, {fx + 439, fy + 49}, {fx + 1, fy + 20}})
-    EXPECT_EQ(rgb_at(screen, x, y), 0xffffff) << x << "," << y;
-  expected_menu want{bg, nullptr, {3, 1, 10}};
-  BITMAP *e = want.draw(board, 0, want.opened_values, 1);
-  int off_frame = 0;
-  for (int y = 0; y < 480; y++)
-    for (int x = 0; x < W; x++) {
-      bool on_frame = x >= fx && x < fx + 440 && y >= fy && y < fy + 50 &&
-                      (x < fx + 2 || x >= fx + 438 || y < fy + 2 || y >= fy + 48);
-      if (!on_frame && rgb_at(screen, x, y) != rgb_at(e, x, y))
-        off_frame++;
-    }
-  EXPECT_EQ(off_frame, 0);
+  // A white frame 440 x 50, two pixels thick, around entry 1; the places the marker left show
+  // the menu again.
+  BITMAP *e = expected_menu{bg, nullptr, {"3", "1", "10"}}.draw(1);
+  paint_rect(e, 100, 95, 440, 2, 0xffffff);
+  paint_rect(e, 100, 143, 440, 2, 0xffffff);
+  paint_rect(e, 100, 95, 2, 50, 0xffffff);
+  paint_rect(e, 538, 95, 2, 50, 0xffffff);
+  difference d = compare(screen, e);
+  EXPECT_EQ(d.count, 0) << "first difference at " << d.x << "," << d.y;
   destroy_bitmap(e);
   destroy_bitmap(bg);
 }
@@ -332,13 +353,11 @@ TEST(MenuWithoutItsFiles, WorksSilentlyWithAPlainFrame)
 // it away must leave both values whole.
 TEST(MenuWithATallMarker, MovingOffAFieldLeavesItsDigits)
 {
-  fresh_world();
+  menu_world world;
   BITMAP *bg = copy_of(board);
   BITMAP *tall = create_bitmap(440, 60);
   clear_to_color(tall, bitmap_mask_color(tall));
-  BITMAP *bar = create_sub_bitmap(tall, 0, 0, 440, 4);
-  clear_to_color(bar, makecol(255, 255, 0));
-  destroy_bitmap(bar);
+  paint_rect(tall, 0, 0, 440, 4, 0xffff00);
   int choice = 6, speed = 3;
   {
     scratch_dir dir;
@@ -347,8 +366,9 @@ TEST(MenuWithATallMarker, MovingOffAFieldLeavesItsDigits)
     mmenu(&choice, &speed);
   }
   EXPECT_EQ(choice, 3);
-  expected_menu want{bg, tall, {3, 1, 10}};
-  BITMAP *e = want.draw(board, 0, want.opened_values, 3);
+  // Only its yellow bar shows, along the top of its place on entry 3.
+  BITMAP *e = expected_menu{bg, nullptr, {"3", "1", "10"}}.draw(3);
+  paint_rect(e, 100, 175, 440, 4, 0xffff00);
   difference d = compare(screen, e);
   EXPECT_EQ(d.count, 0) << "first difference at " << d.x << "," << d.y;
   destroy_bitmap(e);

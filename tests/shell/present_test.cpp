@@ -4,10 +4,10 @@
 #include "scores/scores.h"
 #include "shell/extro.h"
 #include "shell/intro.h"
-#include "shell/present.h"
+#include "platform/present.h"
 #include "shell/shell.h"
-#include "shell/view.h"
-#include "shell/worm.h"
+#include "platform/view.h"
+#include "platform/shared.h"
 #include "tests/support/harness.h"
 #include "text/text.h"
 

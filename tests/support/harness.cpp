@@ -1,7 +1,7 @@
 #include "tests/support/harness.h"
 
-#include "shell/sound.h"
-#include "shell/worm.h"
+#include "platform/sound.h"
+#include "platform/shared.h"
 
 #include <cerrno>
 #include <chrono>

@@ -2,7 +2,7 @@
 // background whose every pixel is known, so a test can tell which glyph went where.
 #pragma once
 
-#include "shell/worm.h"
+#include "platform/shared.h"
 #include "tests/support/harness.h"
 #include "text/text.h"
 

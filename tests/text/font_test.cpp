@@ -1,4 +1,4 @@
-#include "shell/worm.h"
+#include "platform/shared.h"
 #include "tests/support/harness.h"
 #include "text/text.h"
 

@@ -97,14 +97,15 @@ TEST(NameEntry, Drawing)
     const char *what;
     std::vector<int> keys;  // all but the ending Enter
     std::string shown;      // the text the band shows
+    int x;                  // its left edge: centred, 10 pixels left of the middle a character
   } cases[] = {
-      {"nothing typed", {}, ""},
-      {"a b Backspace e", typed("ab") + std::vector<int>{ch(KEY_BACKSPACE, 8)} + typed("e"), "ae"},
+      {"nothing typed", {}, "", 320},
+      {"a b Backspace e", typed("ab") + std::vector<int>{ch(KEY_BACKSPACE, 8)} + typed("e"), "ae", 300},
       {"Backspace on empty, Left, Right, Up", {ch(KEY_BACKSPACE, 8), press(KEY_LEFT), press(KEY_RIGHT), press(KEY_UP)},
-       ""},
-      {"abc and two Backspaces", typed("abc") + std::vector<int>{ch(KEY_BACKSPACE, 8), ch(KEY_BACKSPACE, 8)}, "a"},
-      {"Shift", {ch(KEY_H, 'H'), ch(KEY_I, 'i')}, "Hi"},
-      {"thirteen", typed("abcdefghijklm"), "abcdefghijklm"},
+       "", 320},
+      {"abc and two Backspaces", typed("abc") + std::vector<int>{ch(KEY_BACKSPACE, 8), ch(KEY_BACKSPACE, 8)}, "a", 310},
+      {"Shift", {ch(KEY_H, 'H'), ch(KEY_I, 'i')}, "Hi", 300},
+      {"thirteen", typed("abcdefghijklm"), "abcdefghijklm", 190},
   };
   check_each_drawn(cases, [&](const auto &c) {
     script_keys(std::vector<int>{key_gap} + c.keys + std::vector<int>{enter});
@@ -118,9 +119,9 @@ TEST(NameEntry, Drawing)
       EXPECT_EQ(glyph_on(screen, 180, y), 14) << "prompt row " << y; // 'e', the fifth letter
     EXPECT_EQ(glyph_on(screen, 169, 195), -1);
     EXPECT_EQ(glyph_on(screen, 170 + 15 * 20 + 9, 195), -1);
-    // The text, centred: n characters start 10 n pixels left of the middle, bottom edge at 240.
+    // The text, centred, bottom edge at 240.
     const int n = static_cast<int>(c.shown.size());
-    const int x = 320 - 10 * n;
+    const int x = c.x;
     EXPECT_EQ(glyphs_at(screen, x, 240, n), glyphs_of(c.shown));
     EXPECT_TRUE(band_is_board(screen, 210, 239, 0, x - 1)) << "left of the text";
     EXPECT_TRUE(band_is_board(screen, 210, 239, x + 20 * n + 9, 639)) << "right of the text";

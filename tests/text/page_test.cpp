@@ -34,8 +34,9 @@ std::string run_of(int from, int n)
   return s;
 }
 
-// How many characters of a line starting at x = 23 are on a 640-wide screen.
-int visible(int n) { return std::min(n, (639 - 23 - 10) / 20 + 1); }
+// How many characters of a line starting at x = 23 can be read off a 640-wide screen: 31, the
+// last at x 623, read at column 633.
+int visible(int n) { return std::min(n, 31); }
 
 TEST(TextPage, LinesGoDownThirtyPixelsAtATime)
 {

@@ -2,7 +2,7 @@
 
 The menu draws the background, its entries and the three values with the game's font, then the
 marker picture masked over them. These helpers predict those pixels from graphics/font.pcx,
-font.txt and graphics/select.pcx, so the checks hold whatever the artwork and whatever the
+font.txt and graphics/select.pcx at the places written out below, so the checks hold whatever
 background the last screen left behind.
 
 A check looks at a screenshot of the whole screen, or at a picture of a part of it that holds
@@ -17,13 +17,17 @@ from drive import picture
 MASK = (255, 0, 255)
 RED = (255, 0, 0)
 W, H = 640, 480
-MID = W // 2
 
-ENTRIES = [("one player game", MID - 150), ("two player game", MID - 150), ("help", MID - 40),
-           ("high scores", MID - 110), ("set speed:", MID - 100), ("music:", MID - 60),
-           ("sound volume:", MID - 140), ("exit", MID - 40)]
+# Each entry's text with its left edge and bottom edge.
+ENTRIES = [("one player game", 170, 100), ("two player game", 170, 140), ("help", 280, 180),
+           ("high scores", 210, 220), ("set speed:", 220, 260), ("music:", 260, 300),
+           ("sound volume:", 180, 340), ("exit", 280, 380)]
 SPEED, MUSIC, VOLUME = 260, 300, 340  # bottom edges of the three values
-VALUE_X = MID + 130
+VALUE_X = 450
+# The marker's top edge on each entry; the game's marker, 420 x 44, stands 110 from the left.
+MARKER_TOPS = [55, 95, 135, 175, 215, 255, 295, 335]
+MARKER_X = 110
+MARKER_SIZE = (420, 44)
 
 
 
@@ -81,7 +85,9 @@ class Looks:
         marker = picture(game_dir, "graphics/select.pcx")
         with open(os.path.join(game_dir, "font.txt"), "rb") as f:
             self.map = f.readline()[:255]
-        self.marker_w, self.marker_h = marker.size
+        if marker.size != MARKER_SIZE:
+            raise AssertionError("the marker picture is %d x %d, not %d x %d"
+                                 % (marker.size + MARKER_SIZE))
         m = marker.load()
         self.marker = [(x, y, m[x, y]) for y in range(marker.size[1]) for x in range(marker.size[0])
                        if m[x, y] != MASK]
@@ -91,12 +97,13 @@ class Looks:
 
     # -- the marker --------------------------------------------------------------------
     def marker_origin(self, n):
-        return (W - self.marker_w) // 2, 40 * n + 55
+        return MARKER_X, MARKER_TOPS[n]
 
     def marker_box(self, n):
         """The part of the screen the marker at entry n stands in: (x, y, w, h)."""
         x0, y0 = self.marker_origin(n)
-        return x0, y0, self.marker_w, min(self.marker_h, H - y0)
+        w, h = MARKER_SIZE
+        return x0, y0, w, min(h, H - y0)
 
     def marker_cover(self, n):
         """The screen pixels the marker at entry n paints, with their colours."""
@@ -165,7 +172,7 @@ class Looks:
     def menu_shows(self, shot, n, speed, music, volume):
         """The whole menu: every entry, the three values, and the marker at entry n."""
         return (self.marker_at(shot, n)
-                and all(self.shows(shot, t, x, 100 + 40 * i, n) for i, (t, x) in enumerate(ENTRIES))
+                and all(self.shows(shot, t, x, y, n) for t, x, y in ENTRIES)
                 and self.value_is(shot, speed, range(1, 6), SPEED, n)
                 and self.value_is(shot, music, range(0, 2), MUSIC, n)
                 and self.value_is(shot, volume, range(0, 11), VOLUME, n))

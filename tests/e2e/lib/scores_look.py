@@ -13,12 +13,14 @@ from contextlib import contextmanager
 
 from PIL import ImageChops
 
-from menu_look import MID, expect, rate_line
+from menu_look import expect, rate_line
 from title_pictures import blend
 
 FRESH = [(0, "the")] + [(0, "very")] * 7 + [(0, "best"), (0, "wormer")]
+ROW_BOTTOMS = [105, 135, 165, 195, 225, 255, 285, 315, 345, 375]  # of the table's ten lines
+BAR_TOPS = [75, 105, 135, 165, 195, 225, 255, 285, 315, 345]  # the bar over each row, 34 rows tall
 GREY = (128, 128, 128)
-PROMPT = ("enter your name", MID - 150, 210)
+PROMPT = ("enter your name", 170, 210)
 
 
 def table_bytes(rows):
@@ -47,8 +49,8 @@ def line(i, score, name):
 
 def table_texts(rows):
     """Every text of the table screen with its place: (text, x, bottom edge)."""
-    texts = [("high scores", MID - 110, 75), ("<<< press any key >>>", MID - 200, 415)]
-    texts += [(line(i, s, n), MID - 215, 105 + 30 * i) for i, (s, n) in enumerate(rows)]
+    texts = [("high scores", 210, 75), ("<<< press any key >>>", 120, 415)]
+    texts += [(line(i, s, n), 105, y) for i, ((s, n), y) in enumerate(zip(rows, ROW_BOTTOMS))]
     return texts
 
 
@@ -58,17 +60,17 @@ def table_shows(looks, shot, rows):
 
 def bar_marks(looks, shot, board, rows, row):
     """Checks the grey bar of the table screen against the background it was drawn over: inside
-    the bar (x 100..540, rows 75 + 30 * row .. 108 + 30 * row) every pixel left clear of glyphs is
+    the bar (x 100..540, 34 rows from BAR_TOPS[row]) every pixel left clear of glyphs is
     the half-strength blend of grey and the background; just outside it, and in the band of the
     next row below, the background shows unchanged. Returns what is wrong, or None."""
     glyphs = set()
     for t, x, y in table_texts(rows):
         glyphs.update(looks.text(t, x, y))
     sp, bp = shot.load(), board.load()
-    top = 75 + 30 * row
+    top = BAR_TOPS[row]
     wrong, seen = [], 0
     for y in range(top, top + 34):
-        for x in range(MID - 220, MID + 221):
+        for x in range(100, 541):
             if (x, y) in glyphs:
                 continue
             want = blend(bp[x, y], GREY)
@@ -76,9 +78,9 @@ def bar_marks(looks, shot, board, rows, row):
                 wrong.append(("bar", (x, y), sp[x, y], want))
             if any(abs(a - b) > 4 for a, b in zip(bp[x, y], want)):
                 seen += 1
-    clear = [(x, y) for y in range(top, top + 34) for x in (MID - 221, MID + 221)]
+    clear = [(x, y) for y in range(top, top + 34) for x in (99, 541)]
     below = top + 64 if row < 9 else top - 30  # a row band that carries no bar
-    clear += [(x, y) for y in range(below - 30, below) for x in range(MID - 220, MID + 221)]
+    clear += [(x, y) for y in range(below - 30, below) for x in range(100, 541)]
     for xy in clear:
         if xy not in glyphs and sp[xy] != bp[xy]:
             wrong.append(("no bar", xy, sp[xy], bp[xy]))

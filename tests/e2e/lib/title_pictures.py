@@ -2,16 +2,18 @@
 
 title_picture(): the tiles of kelpo.pcx with logo2.pcx over them (mask colour left out);
 prepared_board(): board.pcx with the dark tint blended over its field and the two score plates;
-tint(): the tint colour a fresh run picks, from the C library's first two rand() values.
+tint(): the tint colour a fresh run picks.
 """
 
-import ctypes
 import os
 
 from PIL import Image
 
 MASK = (255, 0, 255)
 W, H = 640, 480
+# The two score plates of boards.pcx, 101 x 35 each: where each starts in the picture and on
+# the board (the right one flush with the right edge).
+PLATES = ((0, 0), (101, 539))
 
 
 def load(game_dir, name):
@@ -19,12 +21,9 @@ def load(game_dir, name):
 
 
 def tint():
-    """(red, 0, blue): blue from the first rand() % 128 of an unseeded run, red from the second."""
-    libc = ctypes.CDLL("libc.so.6")
-    libc.srand(1)  # the sequence of a program that never seeds
-    blue = libc.rand() % 128
-    red = libc.rand() % 128
-    return (red, 0, blue)
+    """(red, 0, blue): the game never seeds its random numbers, so every run tints with red 70
+    and blue 103."""
+    return (70, 0, 103)
 
 
 def title_picture(game_dir):
@@ -57,7 +56,7 @@ def prepared_board(game_dir):
     for y in range(23, 458):
         for x in range(23, 618):
             bp[x, y] = blend(bp[x, y], colour)
-    for (sx, dx) in ((0, 0), (101, W - 101)):
+    for (sx, dx) in PLATES:
         for y in range(35):
             for x in range(101):
                 if pp[sx + x, y] != MASK:
@@ -70,7 +69,7 @@ def plate_pixels(game_dir):
     plates = load(game_dir, "graphics/boards.pcx")
     pp = plates.load()
     out = []
-    for (sx, dx) in ((0, 0), (101, W - 101)):
+    for (sx, dx) in PLATES:
         for y in range(35):
             for x in range(101):
                 if pp[sx + x, y] != MASK:

@@ -1,7 +1,9 @@
-// Saving the table where the file system is awkward: saves that die halfway, saves side by side,
-// files the user may not write, files whose rights would lock the user out, and links.
+// Saving the table, which replaces its file whole: saves that fail and keep the old file, saves
+// that die halfway, saves side by side, files the user may not write, files whose rights would lock
+// the user out, links, rows entered under the table's lock, and the reset tool run for real.
 #include "scores/table.h"
 #include "tests/scores/folder.h"
+#include "tests/scores/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,76 @@ struct holder {
   }
   ~holder() { release(); }
 };
+
+TEST(TableFile, SaveReplacesTheWholeFile)
+{
+  scratch dir;
+  const std::string path = dir / "hiscores";
+  std::string why;
+  ASSERT_TRUE(save_table(awkward(), path.c_str(), why)) << why;
+  EXPECT_EQ(slurp(path), table_bytes(awkward()));
+
+  spill(path, std::string(400, 'x'));
+  chmod(path.c_str(), 0640);
+  ASSERT_TRUE(save_table(fresh_table(), path.c_str(), why)) << why;
+  EXPECT_EQ(slurp(path), hex(fresh_file));
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new file keeps the old one's permissions";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1)
+      << "no temporary file is left beside it";
+
+  // hiscores may be a link to a table kept elsewhere: the table there is replaced, the link kept.
+  std::filesystem::create_directory(dir / "elsewhere");
+  std::filesystem::remove(path);
+  spill(dir / "elsewhere/table", "old");
+  std::filesystem::create_symlink("elsewhere/table", path);
+  ASSERT_TRUE(save_table(awkward(), path.c_str(), why)) << why;
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(slurp(dir / "elsewhere/table"), table_bytes(awkward()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "elsewhere"), {}), 1);
+}
+
+// Failures that happen even to root, each with what must survive them.
+TEST(TableFile, FailedSaveKeepsTheOldFile)
+{
+  scratch dir;
+  std::string why;
+
+  // The folder is a plain file: nothing can be created in it.
+  spill(dir / "notafolder", "plain");
+  EXPECT_FALSE(save_table(fresh_table(), (dir / "notafolder/hiscores").c_str(), why));
+  EXPECT_EQ(why, "Not a directory");
+  EXPECT_EQ(slurp(dir / "notafolder"), "plain");
+
+  // hiscores is a folder: the new file is written, but cannot take its place.
+  std::filesystem::create_directory(dir / "hiscores");
+  spill(dir / "hiscores/keep", "kept");
+  EXPECT_FALSE(save_table(fresh_table(), (dir / "hiscores").c_str(), why));
+  EXPECT_EQ(why, "Is a directory");
+  EXPECT_EQ(slurp(dir / "hiscores/keep"), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2) << "temp file left";
+  std::filesystem::remove_all(dir / "hiscores");
+
+  // The disk fills up halfway through the write (a file size limit does that to root too).
+  const std::string path = dir / "hiscores";
+  spill(path, table_bytes(awkward()));
+  bool saved = true;
+  with_file_limit(40, [&] { saved = save_table(fresh_table(), path.c_str(), why); });
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(why, "File too large");
+  EXPECT_EQ(slurp(path), table_bytes(awkward()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2) << "temp file left";
+
+  // A folder that cannot be written to; root writes anyway, so this one only counts for others.
+  if (geteuid() != 0) {
+    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(save_table(fresh_table(), path.c_str(), why));
+    EXPECT_EQ(why, "Permission denied");
+    EXPECT_EQ(slurp(path), table_bytes(awkward()));
+  }
+}
 
 TEST(TableSave, LeftoversOfKilledSavesGoAtTheNextSave)
 {
@@ -462,6 +534,51 @@ TEST(TableSave, LinksStayLinks)
       EXPECT_EQ(after, entries) << "a failed save left something behind";
     }
   }
+}
+
+TEST(ResetTool, WritesTheFreshTable)
+{
+  scratch dir;
+  const std::string path = dir / "hiscores";
+  struct { const char *what; std::string before; } cases[] = {
+      {"no file", ""},
+      {"a longer file", table_bytes(awkward()) + std::string(300, '\n')},
+      {"a damaged file", std::string("\xff\x01garbage\0\0", 11)},
+      {"its own file", hex(fresh_file)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.before.empty())
+      spill(path, c.before);
+    tool_run r = run_reset(dir.path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(slurp(path), hex(fresh_file));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+    std::filesystem::remove(path);
+  }
+}
+
+TEST(ResetTool, SaysWhyItCannotWrite)
+{
+  scratch dir;
+  std::filesystem::create_directory(dir / "hiscores");
+  spill(dir / "hiscores/keep", "kept");
+  tool_run r = run_reset(dir.path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "reset: cannot write hiscores: Is a directory\n");
+  EXPECT_EQ(slurp(dir / "hiscores/keep"), "kept");
+  std::filesystem::remove_all(dir / "hiscores");
+
+  // A full disk, with an old table in place that must survive it.
+  spill(dir / "hiscores", table_bytes(awkward()));
+  r = run_reset(dir.path, "trap '' XFSZ; ulimit -f 0;");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "reset: cannot write hiscores: File too large\n");
+  EXPECT_EQ(slurp(dir / "hiscores"), table_bytes(awkward()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
 // The reset tool on the same odd files, run for real: what it says, its status, what it leaves.

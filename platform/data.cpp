@@ -1,4 +1,4 @@
-#include "shell/data.h"
+#include "platform/data.h"
 
 #include <allegro.h>
 

@@ -1,4 +1,6 @@
-#include "shell/sound.h"
+#include "platform/sound.h"
+
+#include <allegro.h>
 
 bool listening = false;
 std::vector<heard> sounds_heard;
@@ -37,3 +39,21 @@ void resound(SAMPLE *s, int vol, int pan, int freq, bool loop)
 {
   reach_mixer(s, vol, vol, pan, freq, loop, true);
 }
+
+SAMPLE *load_sound(const char *name) { return load_sample(name); }
+MIDI *load_tune(const char *name) { return load_midi(name); }
+
+void drop(SAMPLE *s)
+{
+  if (s)
+    destroy_sample(s);
+}
+
+void drop(MIDI *m)
+{
+  if (m)
+    destroy_midi(m);
+}
+
+void play_tune(MIDI *m, bool loop) { play_midi(m, loop ? 1 : 0); }
+void stop_tune() { stop_midi(); }

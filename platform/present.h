@@ -8,7 +8,7 @@
 // once. Without a presenter, all of these do nothing.
 #pragma once
 
-#include <allegro.h>
+#include "platform/picture.h"
 
 // Where the picture lands on the real screen: n x n blocks from (x, y).
 struct placement {

@@ -1,7 +1,7 @@
 // The data files the game reads, and what start-up makes of one that is there but will not load.
 #pragma once
 
-#include <allegro.h>
+#include "platform/picture.h"
 
 #include <cstdio>
 #include <span>

@@ -1,4 +1,4 @@
-#include "shell/worm.h"
+#include "platform/shared.h"
 
 BITMAP *board = nullptr;
 BITMAP *fnt = nullptr;

@@ -1,5 +1,6 @@
-#include "shell/present.h"
+#include "platform/present.h"
 
+#include <allegro.h>
 #include <allegro/internal/aintern.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "shell/view.h"
+#include "platform/view.h"
 
 #include <algorithm>
 #include <cstdio>

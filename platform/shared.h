@@ -2,7 +2,8 @@
 // and the counters that the timer thread raises.
 #pragma once
 
-#include <allegro.h>
+#include "platform/picture.h"
+#include "platform/sound.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "shell/waits.h"
+#include "platform/waits.h"
 
 #include <allegro.h>
 

@@ -1,4 +1,4 @@
-#include "shell/xscreen.h"
+#include "platform/xscreen.h"
 
 #include <allegro.h>
 #include <xalleg.h>

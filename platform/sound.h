@@ -1,9 +1,21 @@
 // Every sound effect goes through here, so that a missing sample is skipped and tests can listen in.
 #pragma once
 
-#include <allegro.h>
-
 #include <vector>
+
+struct SAMPLE; // the library's sound effect
+struct MIDI;   // the library's tune
+
+// A sound effect or a tune from its file; null when it will not load.
+SAMPLE *load_sound(const char *name);
+MIDI *load_tune(const char *name);
+// Frees one; nothing for null.
+void drop(SAMPLE *s);
+void drop(MIDI *m);
+
+// Starts a tune, replacing whatever plays, looped or once; and stops whatever plays.
+void play_tune(MIDI *m, bool loop);
+void stop_tune();
 
 // Plays a sample unless it failed to load or the volume is 0.
 void sound(SAMPLE *s, int vol, int pan, int freq, bool loop);

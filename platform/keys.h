@@ -1,0 +1,24 @@
+// The keyboard: the keys the game knows, whether one is held, and the queue of pressed keys.
+#pragma once
+
+// The keys' scancodes, as the library numbers them (checked against its header where it is in).
+namespace scancode {
+constexpr int a = 1, d = 4, p = 16, esc = 59, backspace = 63, enter = 67, space = 75;
+constexpr int left = 82, right = 83, up = 84, down = 85, enter_pad = 91, lcontrol = 117;
+} // namespace scancode
+
+// The library's own names for them, where its header is not in to give them.
+#ifndef ALLEGRO_H
+constexpr int KEY_A = scancode::a, KEY_D = scancode::d, KEY_P = scancode::p;
+constexpr int KEY_ESC = scancode::esc, KEY_BACKSPACE = scancode::backspace;
+constexpr int KEY_ENTER = scancode::enter, KEY_ENTER_PAD = scancode::enter_pad;
+constexpr int KEY_SPACE = scancode::space, KEY_LCONTROL = scancode::lcontrol;
+constexpr int KEY_LEFT = scancode::left, KEY_RIGHT = scancode::right;
+constexpr int KEY_UP = scancode::up, KEY_DOWN = scancode::down;
+#endif
+
+// Whether the key with scancode k is down now, as the key-state array has it.
+bool held(int k);
+// Whether a pressed key is waiting, and the next one (scancode << 8 | character), as readkey gives it.
+bool key_waiting();
+int take_key();

@@ -1,0 +1,244 @@
+// Start-up, and the release of what every screen shares at the end.
+#include "platform/start.h"
+
+#include "platform/data.h"
+#include "platform/present.h"
+#include "platform/shared.h"
+#include "platform/timers.h"
+#include "platform/view.h"
+#include "platform/waits.h"
+#include "platform/xscreen.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// The size of the background, and so of the screen.
+const int screen_w = 640, screen_h = 480;
+
+// Every file the game reads is checked before the screen changes, so a bad start says why.
+bool data_ready()
+{
+  for (const data_file &d : data_files()) {
+    std::string why;
+    std::FILE *f = open_data(d.name, why);
+    if (!f) {
+      if (why.empty())
+        std::fprintf(stderr, "worm: cannot read %s; run worm from its game directory\n", d.name);
+      else
+        std::fprintf(stderr, "worm: %s %s; reinstall the game directory\n", d.name, why.c_str());
+      return false;
+    }
+    std::fclose(f);
+  }
+  return true;
+}
+
+void read_mark()
+{
+  std::string why;
+  std::FILE *f = open_data("font.txt", why);
+  if (!f)
+    return;
+  if (!std::fgets(mark, sizeof mark, f))
+    mark[0] = 0;
+  std::fclose(f);
+}
+
+void release_shared()
+{
+  if (board)
+    destroy_bitmap(board);
+  board = nullptr;
+  if (fnt)
+    destroy_bitmap(fnt);
+  fnt = nullptr;
+}
+
+// Ends a start that cannot go on: frees what was loaded, gives the screen back, then says why.
+bool give_up(const char *what, const char *why)
+{
+  std::string reason = why;
+  release_shared();
+  if (komp)
+    destroy_midi(komp);
+  komp = nullptr;
+  allegro_exit();
+  std::fprintf(stderr, "worm: %s%s\n", what, reason.c_str());
+  return false;
+}
+
+// What start-up loads before the window opens, while the library sets up its keyboard.
+struct early_load {
+  data_report report;
+  BITMAP *board = nullptr;
+  BITMAP *font = nullptr;
+  MIDI *tune = nullptr;
+  window_icon icon;
+  std::string icon_why;
+};
+
+early_load load_early()
+{
+  early_load e;
+  e.report = check_data();
+  if (!e.report.refusal.empty())
+    return e;
+  e.board = load_pcx("graphics/board.pcx", nullptr);
+  e.font = load_pcx("graphics/font.pcx", nullptr);
+  e.tune = load_midi("sound/bgm.mid");
+  e.icon = load_icon("graphics/icon.tga", e.icon_why);
+  return e;
+}
+
+// Then each one is loaded once, still before the screen changes: one the game cannot do without
+// ends the start, any other is named with what goes missing.
+bool data_loads(const data_report &r)
+{
+  if (!r.refusal.empty()) {
+    give_up(r.refusal.c_str(), "");
+    return false;
+  }
+  for (const std::string &w : r.warnings)
+    std::fprintf(stderr, "worm: %s\n", w.c_str());
+  return true;
+}
+
+// 24 bits first, 32 if the system offers only that. Always the library's window: full screen
+// is a window the size of the monitor, so the monitor's own mode is never touched.
+bool screen_mode(int w, int h)
+{
+  if (set_gfx_mode(GFX_XWINDOWS, w, h, 0, 0) == 0)
+    return true;
+  set_color_depth(32);
+  return set_gfx_mode(GFX_XWINDOWS, w, h, 0, 0) == 0;
+}
+
+// Where the picture goes on the player's screen, from the settings under [worm] in allegro.cfg
+// and the monitor under the pointer; says on stderr what it could not do as asked.
+layout place_picture(bool &full)
+{
+  std::vector<std::string> complaints;
+  const view_settings v = read_view(get_config_string("worm", "screen", nullptr),
+                                    get_config_string("worm", "scale", nullptr), complaints);
+  const layout l = lay_out(v, pointer_monitor(), screen_w, screen_h);
+  if (!l.complaint.empty())
+    complaints.push_back(l.complaint);
+  for (const std::string &c : complaints)
+    std::fprintf(stderr, "worm: %s\n", c.c_str());
+  full = !v.window;
+  return l;
+}
+
+// The game's own name, class and icon on its window, before the window appears.
+void dress(const layout &l, bool full, const early_load &e)
+{
+  if (e.icon.empty())
+    std::fprintf(stderr, "worm: graphics/icon.tga %s; the window gets a plain icon\n",
+                 e.icon_why.c_str());
+  dress_window("Worm", "worm-arcade", e.icon, l.window, full);
+}
+
+} // namespace
+
+bool open_game()
+{
+  if (!data_ready())
+    return false;
+  no_library_icon();
+  if (allegro_init() != 0) {
+    // Without a display the library starts no system at all, and mostly says nothing about it.
+    const char *why = allegro_error[0] ? allegro_error : "no display";
+    std::fprintf(stderr, "worm: no 640 x 480 mode at 24 or 32 bits could be set: %s\n", why);
+    return false;
+  }
+  catch_signals();
+  pass_x_errors();
+  install_timer();
+  // The title's first tick then comes on time without waiting for the thread to wake.
+  wake_timers();
+  set_color_depth(24);
+  // The library takes a good while to set up its keyboard (its input method reads the locale's
+  // tables): that goes on on a thread of its own while the data files are checked and loaded
+  // here. Not the other way round: the loaders take any error code that this thread's calls
+  // leave behind meanwhile for a failed read of their own.
+  std::thread keyboard([] { install_keyboard(); });
+  read_mark();
+  early_load early = load_early();
+  keyboard.join();
+  // The library's kill key, Ctrl+Alt+End, would end the run with no save of a name being
+  // typed; the close button and the signals end it properly.
+  three_finger_flag = FALSE;
+  board = early.board;
+  fnt = early.font;
+  komp = early.tune;
+  if (!data_loads(early.report))
+    return false;
+
+  if (!board)
+    return give_up("graphics/board.pcx is damaged; ", "reinstall the game directory");
+  // The field, the gates and the plates are laid out for this size and no other; a far larger
+  // picture even brings the X driver down.
+  if (board->w != screen_w || board->h != screen_h) {
+    char what[80];
+    std::snprintf(what, sizeof what, "graphics/board.pcx is %d x %d, not %d x %d; ", board->w,
+                  board->h, screen_w, screen_h);
+    return give_up(what, "reinstall the game directory");
+  }
+  bool full = true;
+  const layout view = place_picture(full);
+  dress(view, full, early);
+  const pixel_order loaded_as = pixel_order_now(24);
+  if (!screen_mode(view.window.w, view.window.h)) {
+    char what[80];
+    std::snprintf(what, sizeof what, "no %d x %d mode at 24 or 32 bits could be set: ", board->w,
+                  board->h);
+    return give_up(what, allegro_error[0] ? allegro_error : "the display refused");
+  }
+  if (full)
+    ask_full_screen();
+  // From here on every screen draws on the canvas, and the presenter puts it on the window.
+  if (!start_presenting(screen, screen_w, screen_h, {view.n, view.x, view.y}, push_to_display))
+    return give_up("not enough memory for the picture", "");
+  // The background and the font in the pixel format of the screen, now that it is known: the
+  // same colours in another order, or, on a screen of another depth, loaded again.
+  const std::pair<BITMAP **, const char *> early_pictures[] = {{&board, "graphics/board.pcx"},
+                                                                {&fnt, "graphics/font.pcx"}};
+  for (auto [picture, name] : early_pictures) {
+    if (*picture && bitmap_color_depth(*picture) == get_color_depth()) {
+      reorder_pixels(*picture, loaded_as);
+    } else {
+      if (*picture)
+        destroy_bitmap(*picture);
+      *picture = load_pcx(name, nullptr);
+    }
+  }
+  if (!board)
+    return give_up("graphics/board.pcx is damaged; ", "reinstall the game directory");
+  if (!fnt)
+    return give_up("graphics/font.pcx is damaged; ", "reinstall the game directory");
+  install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+  set_trans_blender(0, 0, 0, 128);
+  drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+  // From here on the waits sleep until a key or a tick comes, and the close button ends the run.
+  arm_waits();
+
+  return true;
+}
+
+void close_game()
+{
+  if (komp)
+    destroy_midi(komp);
+  komp = nullptr;
+  arm_waits(false);
+  // Freed here and not left to the exit: the library shuts down before any later clean-up runs.
+  release_shared();
+  stop_presenting();
+  end_as_signalled();
+}

@@ -1,0 +1,43 @@
+// Replacing a file whole, so that a crash, a full disk or another process never leaves it half
+// written: the new file is written beside the old one under a temporary name (the file's name,
+// ".new-" and six letters or digits), flushed to the disk and renamed over the old one, so the
+// old file stays as it was when anything fails.
+// - A link stays a link: the file at the end of its links is replaced, or made when it is missing
+//   and its folder is there.
+// - A file the user may not write is never replaced.
+// - The new file keeps the old one's permissions when they let its owner read and write it, and
+//   gets the usual ones (0666 less the umask) otherwise.
+// - A replacement holds a lock on its temporary file until the rename, and first removes the
+//   temporary files of earlier ones that died halfway: those that no running replacement holds
+//   locked.
+// - Replacements take a lock on the folder the file is in, and so wait for one another: one that
+//   has begun finishes before the next starts.
+//
+// Shared by the game and the reset tool, so it uses nothing but the standard library and POSIX.
+#pragma once
+
+#include <string>
+
+// One file about to be replaced, for as long as this lives: the end of the path's links is found
+// and the lock on its folder taken, so that a caller may read the file, work out its new bytes and
+// write them with no other replacement in between. Where the folder cannot be opened or locked (a
+// file system without locks), the replacement goes ahead without the lock.
+class replacement {
+public:
+  explicit replacement(const char *path);
+  ~replacement();
+  replacement(const replacement &) = delete;
+  replacement &operator=(const replacement &) = delete;
+
+  // 0, or the errno value that says why the end of the links could not be found (links that go
+  // round are stopped at 40); then no lock is held and nothing can be written.
+  int error() const { return err; }
+
+  // Replaces the file by the bytes. On failure returns false with the system's reason in why.
+  bool write(const std::string &bytes, std::string &why);
+
+private:
+  std::string target; // the file at the end of the links
+  int err = 0;
+  int folder = -1;    // the locked folder, or -1
+};
