@@ -14,7 +14,7 @@ import signal
 import sys
 import time
 
-from PIL import Image, ImageChops
+from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e", "lib"))
@@ -33,14 +33,7 @@ HEAD_X, START_Y, TICK = 320, 453, 14
 
 def still(g, test, what, timeout=30):
     """A picture that passes test and stays the same for a moment: a screen waiting for a key."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        first = g.wait_until(test, max(1, deadline - time.time()), what)
-        time.sleep(0.3)
-        again = g.shot()
-        if ImageChops.difference(first, again).getbbox() is None:
-            return again
-    raise AssertionError("no still picture of %s within %d s" % (what, timeout))
+    return g.wait_steady(test, timeout, "still picture of %s" % what, still=0.3)
 
 
 def marker_to(g, looks, entry, to):
