@@ -5,11 +5,12 @@ with no farewell, and leaves hiscores exactly as it was; a name that was being t
 import os
 import time
 
-from Xlib import X, display, protocol
+from Xlib import X, display
 
 from drive import Game, game_dir_from_args
 from menu_look import Looks, expect, rate_line, wait_menu
-from scores_look import PROMPT, escape_held, hiscores, table_bytes
+from scores_look import hiscores, table_bytes, typing_a_name
+import xscreen
 
 OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]  # any finished game takes a place
 
@@ -52,12 +53,7 @@ def close_window(g, find=game_window):
             time.sleep(0.1)
             w = find(d)
         expect(w is not None, "a window of the game to tell (%s)" % find.__name__, g)
-        protocols = d.intern_atom("WM_PROTOCOLS")
-        delete = d.intern_atom("WM_DELETE_WINDOW")
-        msg = protocol.event.ClientMessage(window=w, client_type=protocols,
-                                           data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        w.send_event(msg, event_mask=X.NoEventMask)
-        d.sync()
+        xscreen.ask_to_close(d, w)
     finally:
         d.close()
 
@@ -86,10 +82,7 @@ def paused(g):
 
 
 def typing(g):
-    wait_menu(g, looks, 0)
-    with escape_held(g):
-        g.wait_until(lambda p: looks.shows(p, *PROMPT), 20, "the name prompt")
-    g.type("ab")
+    typing_a_name(g, looks)
 
 
 def title(g):

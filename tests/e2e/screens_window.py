@@ -7,7 +7,6 @@ import os
 import sys
 
 from PIL import Image
-from Xlib import X, protocol
 
 from drive import Game, game_dir_from_args, with_settings
 from menu_look import Looks
@@ -47,15 +46,6 @@ def icon_faults(w):
     return out
 
 
-def close_window(d, w):
-    protocols = d.intern_atom("WM_PROTOCOLS")
-    delete = d.intern_atom("WM_DELETE_WINDOW")
-    msg = protocol.event.ClientMessage(window=w, client_type=protocols,
-                                       data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    w.send_event(msg, event_mask=X.NoEventMask)
-    d.sync()
-
-
 cases = [
     # what, screen, allegro.cfg's [worm], where the picture is and its scale
     ("full screen, 640x480", "640x480x24", {}, (0, 0, 1)),
@@ -93,7 +83,7 @@ for what, screen, settings, (x, y, n) in cases:
             g.wait_for(lambda: marker_on_top(g.shot_area(wx, wy, ww, wh)), 40,
                        "menu at %dx at (%d, %d) in the window" % (n, x, y), nudge="Escape",
                        every=0.55)
-            close_window(d, w)
+            xscreen.ask_to_close(d, w)
             status = g.finish(10)
             if status != 0:
                 faults.append("closing the window ends the game with status %s" % status)

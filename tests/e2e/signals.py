@@ -16,7 +16,7 @@ from PIL import ImageChops
 
 from drive import Game, game_dir_from_args
 from menu_look import Looks, rate_line, wait_menu
-from scores_look import PROMPT, escape_held, hiscores, table_bytes
+from scores_look import hiscores, table_bytes, typing_a_name
 
 OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]  # any finished game takes a place
 
@@ -46,10 +46,7 @@ def playing(g):
 
 
 def typing(g):
-    wait_menu(g, looks, 0)
-    with escape_held(g):
-        g.wait_until(lambda p: looks.shows(p, *PROMPT), 20, "the name prompt")
-    g.type("ab")
+    typing_a_name(g, looks)
 
 
 def help_page(g):

@@ -13,7 +13,7 @@ from contextlib import contextmanager
 
 from PIL import ImageChops
 
-from menu_look import expect, rate_line
+from menu_look import expect, rate_line, wait_menu
 from title_pictures import blend
 
 FRESH = [(0, "the")] + [(0, "very")] * 7 + [(0, "best"), (0, "wormer")]
@@ -110,6 +110,15 @@ def escape_held(g):
         yield
     finally:
         g.up("Escape")
+
+
+def typing_a_name(g, looks, text="ab"):
+    """From the menu on its top entry: a game that ends at once, then text typed into the name
+    entry, which is left open."""
+    wait_menu(g, looks, 0)
+    with escape_held(g):
+        g.wait_until(lambda p: looks.shows(p, *PROMPT), 20, "the name prompt")
+    g.type(text)
 
 
 def table_from_menu(g, looks, rows, what, table=None):

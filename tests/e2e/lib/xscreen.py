@@ -12,7 +12,7 @@ import subprocess
 import time
 
 from Xlib import X, Xatom
-from Xlib.protocol import request
+from Xlib.protocol import event, request
 from Xlib.ext import res
 
 
@@ -183,3 +183,13 @@ def asks_fullscreen(watch, w):
     a message to the root window after."""
     return ("_NET_WM_STATE_FULLSCREEN" in atom_list(w, "_NET_WM_STATE")
             or watch.asked_state(w, "_NET_WM_STATE_FULLSCREEN"))
+
+
+def ask_to_close(d, w):
+    """Asks window w to close, as a window manager's close button does (WM_DELETE_WINDOW)."""
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    msg = event.ClientMessage(window=w, client_type=protocols,
+                              data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    w.send_event(msg, event_mask=X.NoEventMask)
+    d.sync()
