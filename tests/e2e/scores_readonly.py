@@ -14,8 +14,7 @@ import sys
 
 from drive import Game, game_dir_from_args
 from menu_look import Looks, expect, wait_menu
-from scores_look import (FRESH, PROMPT, after_game, bar_marks, escape_held, leave, table_bytes,
-                         table_shows)
+from scores_look import FRESH, PROMPT, after_game, entered_on_top, escape_held, leave, table_bytes
 
 OLD = [(-7 * (i + 1), "p%d" % i) for i in range(10)]
 
@@ -67,15 +66,7 @@ with Game(game, start=False,
     path = os.path.join(g.dir, "hiscores")
     before, inode = entries(g.dir), os.stat(path).st_ino
     g.start("./as-player")
-    wait_menu(g, looks, 0)
-    with escape_held(g):
-        board = g.wait_until(lambda p: looks.shows(p, *PROMPT), 20, "the name prompt")
-    g.type("ro")
-    g.hold("Return")
-    rows = [(0, "ro")] + OLD[:9]
-    table = g.wait_until(lambda p: table_shows(looks, p, rows), 10, "the table with ro on top")
-    wrong = bar_marks(looks, table, board, rows, 0)
-    expect(wrong is None, "the bar over the new row: %s" % wrong, g, "bar.png")
+    entered_on_top(g, looks, "ro", OLD)
     said = messages(g)
     expect(said == ["worm: cannot save the high scores to hiscores: Permission denied"],
            "one line says why the table was not saved: %s" % said)

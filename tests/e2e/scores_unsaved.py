@@ -10,8 +10,8 @@ import os
 
 from drive import Game, game_dir_from_args
 from menu_look import Looks, expect, wait_menu
-from scores_look import (FRESH, PROMPT, after_game, bar_marks, escape_held, leave, table_bytes,
-                         table_from_menu, table_shows)
+from scores_look import (FRESH, PROMPT, after_game, entered_on_top, escape_held, leave, table_bytes,
+                         table_from_menu)
 
 OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]
 LONG = "t" * 250  # a name the file system takes, but not with anything added to it
@@ -32,15 +32,7 @@ def messages(g):
 
 with Game(game, setup=linked) as g:
     before = sorted(os.listdir(g.dir))
-    wait_menu(g, looks, 0)
-    with escape_held(g):
-        board = g.wait_until(lambda p: looks.shows(p, *PROMPT), 20, "the name prompt")
-    g.type("bo")
-    g.hold("Return")
-    rows = [(0, "bo")] + OLD[:9]
-    table = g.wait_until(lambda p: table_shows(looks, p, rows), 10, "the table with bo on top")
-    wrong = bar_marks(looks, table, board, rows, 0)
-    expect(wrong is None, "the bar over the new row: %s" % wrong, g, "bar.png")
+    rows, table = entered_on_top(g, looks, "bo", OLD)
     said = messages(g)
     expect(len(said) == 1 and "save" in said[0] and "high scores" in said[0],
            "one line says that the high scores were not saved: %s" % said)

@@ -114,11 +114,26 @@ def escape_held(g):
 
 def typing_a_name(g, looks, text="ab"):
     """From the menu on its top entry: a game that ends at once, then text typed into the name
-    entry, which is left open."""
+    entry, which is left open. Returns the screen as the prompt first showed."""
     wait_menu(g, looks, 0)
     with escape_held(g):
-        g.wait_until(lambda p: looks.shows(p, *PROMPT), 20, "the name prompt")
+        board = g.wait_until(lambda p: looks.shows(p, *PROMPT), 20, "the name prompt")
     g.type(text)
+    return board
+
+
+def entered_on_top(g, looks, name, old):
+    """From the menu on its top entry: a game that scores 0 and earns the top row over old, the
+    name typed and entered, until the table shows it there under the marking bar. Returns the
+    rows shown and the table's screen."""
+    board = typing_a_name(g, looks, name)
+    g.hold("Return")
+    rows = [(0, name)] + old[:9]
+    table = g.wait_until(lambda p: table_shows(looks, p, rows), 10,
+                         "the table with %s on top" % name)
+    wrong = bar_marks(looks, table, board, rows, 0)
+    expect(wrong is None, "the bar over the new row: %s" % wrong, g, "bar.png")
+    return rows, table
 
 
 def table_from_menu(g, looks, rows, what, table=None):
