@@ -11,7 +11,7 @@ import re
 import subprocess
 import time
 
-from Xlib import X, Xatom
+from Xlib import X, Xatom, error
 from Xlib.protocol import event, request
 from Xlib.ext import res
 
@@ -58,10 +58,14 @@ def modes(display):
 # -- the game's windows --------------------------------------------------------------------------
 def client_windows(d, pid):
     """The top-level windows made by the X client that is process pid."""
-    ids = d.res_query_client_ids([{"client": 0, "mask": res.LocalClientPIDMask}])
-    bases = {i.spec.client for i in ids.ids if i.spec.client and list(i.value) == [pid]}
-    mask = d.display.info.resource_id_mask
-    return [w for w in d.screen().root.query_tree().children if (w.id & ~mask) in bases]
+    def owner(w):
+        # The process of the client that made w: the server is asked about w's own id.
+        try:
+            ids = d.res_query_client_ids([{"client": w.id, "mask": res.LocalClientPIDMask}])
+        except error.XError:
+            return None  # gone since the tree was read
+        return [p for i in ids.ids for p in i.value]
+    return [w for w in d.screen().root.query_tree().children if owner(w) == [pid]]
 
 
 def game_window(d, pid, timeout=20):
