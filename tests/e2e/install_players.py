@@ -16,15 +16,14 @@ root (with a spare uid, a home of their own and, for the first, an XDG_DATA_HOME
 - an installed data file that is missing: the game names it.
 """
 
-import grp
 import os
-import pwd
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
+from accounts import spare_ids
 from drive import Game, game_dir_from_args
 from menu_look import Looks, expect, leave_by_exit, wait_menu
 from scores_look import FRESH, PROMPT, escape_held, table_bytes, table_shows
@@ -45,26 +44,6 @@ build, version = arg("--build"), arg("--version")
 sanitized = "--sanitized" in sys.argv
 looks = Looks(game)
 root = os.geteuid() == 0
-
-
-def spare_ids(n):
-    """n numbers free as both a user and a group id."""
-    found = []
-    for i in range(61000, 65000):
-        try:
-            pwd.getpwuid(i)
-            continue
-        except KeyError:
-            pass
-        try:
-            grp.getgrgid(i)
-            continue
-        except KeyError:
-            pass
-        found.append(i)
-        if len(found) == n:
-            return found
-    raise AssertionError("no spare user ids")
 
 
 class Player:

@@ -14,14 +14,14 @@ one:
 - a HOME that is not a full path is refused like an unset one, and nothing is made.
 Usage: launcher_folder_test.py BUILT_LAUNCHER PATCHES_SH"""
 
-import grp
 import os
-import pwd
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+
+from accounts import spare_ids
 
 launcher, patches_sh = sys.argv[1], sys.argv[2]
 failures = []
@@ -35,22 +35,9 @@ def expect(ok, what):
         failures.append(what)
 
 
-def spare_id():
-    for i in range(61000, 65000):
-        try:
-            pwd.getpwuid(i)
-            continue
-        except KeyError:
-            pass
-        try:
-            grp.getgrgid(i)
-            continue
-        except KeyError:
-            return i
-    raise AssertionError("no spare user id")
 
 
-uid = spare_id() if root else os.getuid()
+uid = spare_ids(1)[0] if root else os.getuid()
 
 
 def mine(path):
