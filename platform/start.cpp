@@ -52,11 +52,9 @@ void read_mark()
 
 void release_shared()
 {
-  if (board)
-    destroy_bitmap(board);
+  drop(board);
   board = nullptr;
-  if (fnt)
-    destroy_bitmap(fnt);
+  drop(fnt);
   fnt = nullptr;
 }
 
@@ -65,8 +63,7 @@ bool give_up(const char *what, const char *why)
 {
   std::string reason = why;
   release_shared();
-  if (komp)
-    destroy_midi(komp);
+  drop(komp);
   komp = nullptr;
   allegro_exit();
   std::fprintf(stderr, "worm: %s%s\n", what, reason.c_str());
@@ -213,8 +210,7 @@ bool open_game()
     if (*picture && bitmap_color_depth(*picture) == get_color_depth()) {
       reorder_pixels(*picture, loaded_as);
     } else {
-      if (*picture)
-        destroy_bitmap(*picture);
+      drop(*picture);
       *picture = load_pcx(name, nullptr);
     }
   }
@@ -233,8 +229,7 @@ bool open_game()
 
 void close_game()
 {
-  if (komp)
-    destroy_midi(komp);
+  drop(komp);
   komp = nullptr;
   arm_waits(false);
   // Freed here and not left to the exit: the library shuts down before any later clean-up runs.

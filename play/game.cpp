@@ -44,8 +44,7 @@ void setup_game(state &s, int players, int speed, bool timed)
 
   // A fresh background for every game; the last one holds the previous end picture.
   if (BITMAP *fresh = load_picture("graphics/board.pcx")) {
-    if (board)
-      drop(board);
+    drop(board);
     board = fresh;
   }
 
@@ -99,15 +98,11 @@ void release_game(state &s)
     stop_ticks(blocker);
     s.timed = false;
   }
-  if (s.field)
-    drop(s.field);
-  if (s.sprites)
-    drop(s.sprites);
-  if (s.plates)
-    drop(s.plates);
+  drop(s.field);
+  drop(s.sprites);
+  drop(s.plates);
   for (SAMPLE *&smp : s.sounds.by_kind) {
-    if (smp)
-      drop(smp);
+    drop(smp);
     smp = nullptr;
   }
   s.field = s.sprites = s.plates = nullptr;

@@ -53,13 +53,11 @@ std::int8_t checkscore(int score)
     if (closing()) {
       // The window closed before the name was given: the entry is dropped and the file keeps
       // the table it had.
-      if (hs)
-        drop(hs);
+      drop(hs);
       return 10;
     }
   }
-  if (hs)
-    drop(hs);
+  drop(hs);
 
   std::string why;
   if (r.file == hsread::unreadable || unsaved) {

@@ -38,8 +38,7 @@ void farewell(void (*page)())
 
   page();
   copy(screen, board, 0, 0, 0, 0, w, h);
-  if (komp)
-    drop(komp);
+  drop(komp);
   komp = nullptr;
 
   // Started silent; the first frame raises it to the player's volume.
@@ -70,10 +69,8 @@ void farewell(void (*page)())
   wipe(screen);
   present_all();
 
-  if (whistle)
-    drop(whistle);
-  if (work)
-    drop(work);
+  drop(whistle);
+  drop(work);
 }
 
 void extro() { farewell(contact_page); }

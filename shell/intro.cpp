@@ -107,18 +107,13 @@ void title(const title_clock &clock)
   copy(board, screen, 0, 0, 0, 0, w, h);
   present_all();
 
-  if (tile)
-    drop(tile);
-  if (logo)
-    drop(logo);
-  if (work)
-    drop(work);
-  if (plates)
-    drop(plates);
+  drop(tile);
+  drop(logo);
+  drop(work);
+  drop(plates);
   if (work)
     clock.halt();
-  if (fanfare)
-    drop(fanfare);
+  drop(fanfare);
 }
 
 void intro() { title(real_clock); }

@@ -189,8 +189,7 @@ void mmenu(int *choice, int *speed)
     present();
   }
 
-  if (click)
-    drop(click);
+  drop(click);
   drop(m.pic);
   drop(m.under);
   *choice = n;
