@@ -13,6 +13,10 @@ extern BITMAP *fnt;         // glyph strip of the game's font
 extern MIDI *komp;          // background music, looped from the title to the farewell
 extern char mark[256];      // font map line, the first line of font.txt
 
+// The size the screens lay out on: the background's, or the screen's while there is none.
+int wide();
+int high();
+
 extern std::uint8_t volume; // effect volume 0..250 in steps of 25; 0 means silence
 extern std::uint8_t music;  // 1 music on, 0 off
 

@@ -54,7 +54,7 @@ void pass_item(drawer &d, int m, drawn_item it)
 }
 
 // The rate line's row on the screen: under the field, in the built-in font.
-int rate_y() { return (board ? height(board) : height(screen)) - 10; }
+int rate_y() { return high() - 10; }
 
 // Forgets the items above index above whose squares meet a.
 void cover_items(drawer &d, area a, int above)
@@ -76,8 +76,6 @@ void count(drawer &d, area on)
 
 // Marks text drawn on the screen for the presenter.
 void lettered(area a) { changed(a.x, a.y, a.w, a.h); }
-
-int wide() { return board ? width(board) : width(screen); }
 
 } // namespace
 

@@ -15,9 +15,6 @@
 
 namespace {
 
-int wide() { return board ? width(board) : width(screen); }
-int high() { return board ? height(board) : height(screen); }
-
 std::string number(int n) { return std::to_string(n); }
 
 // The sound of one event: a pickup's, panned with the worm's x across the field.

@@ -34,7 +34,7 @@ void show_hs(std::int8_t row)
     return;
   hsread t = known_table();
   discard_keys();
-  const int cx = board ? width(board) / 2 : width(screen) / 2;
+  const int cx = wide() / 2;
   if (board)
     copy(board, screen, 0, 0, 0, 0, width(board), height(board));
   writer("high scores", screen, cx - 110, 75);

@@ -19,7 +19,7 @@ void getter(const char *prompt, int length, char *buf, int size)
   }
   std::memset(buf, 0, size);
   int count = 0, offset = 0;
-  const int w = board ? width(board) : width(screen), h = board ? height(board) : height(screen);
+  const int w = wide(), h = high();
   if (board)
     copy(board, screen, 0, 0, 0, 0, w, h);
   discard_keys();
