@@ -10,5 +10,8 @@ static_assert(scancode::left == KEY_LEFT && scancode::right == KEY_RIGHT);
 static_assert(scancode::up == KEY_UP && scancode::down == KEY_DOWN);
 
 bool held(int k) { return key[k] != 0; }
-bool key_waiting() { return keypressed() != 0; }
-int take_key() { return readkey(); }
+void discard_keys()
+{
+  while (keypressed())
+    readkey();
+}

@@ -19,6 +19,5 @@ constexpr int KEY_UP = scancode::up, KEY_DOWN = scancode::down;
 
 // Whether the key with scancode k is down now, as the key-state array has it.
 bool held(int k);
-// Whether a pressed key is waiting, and the next one (scancode << 8 | character), as readkey gives it.
-bool key_waiting();
-int take_key();
+// Drops every key pressed before a screen came up.
+void discard_keys();

@@ -2,6 +2,7 @@
 // answer to the rules' events, the drawer's and the sounds'.
 #include "play/game.h"
 
+#include "platform/keys.h"
 #include "platform/present.h"
 #include "platform/shared.h"
 #include "platform/sound.h"

@@ -1,5 +1,6 @@
 #include "scores/scores.h"
 
+#include "platform/keys.h"
 #include "platform/present.h"
 #include "platform/picture.h"
 #include "platform/shared.h"

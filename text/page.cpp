@@ -11,12 +11,6 @@
 #include <cstring>
 #include <string>
 
-void discard_keys()
-{
-  while (key_waiting())
-    take_key();
-}
-
 // Shows a text page over the background, a line every 30 pixels, and waits for a key.
 void display(const char *path)
 {

@@ -12,8 +12,6 @@ void putter(char c, BITMAP *bmp, int x, int y);
 // Draws a zero-terminated text, 20 pixels a character, bottom edge at y.
 void writer(const char *text, BITMAP *bmp, int x, int y);
 
-// Drops every key pressed before a screen came up.
-void discard_keys();
 // Shows a text file over the background and waits for a key.
 void display(const char *path);
 // Asks for a line of text under a centred prompt; leaves text, '\n', '\0' in buf. A closing
