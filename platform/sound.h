@@ -1,4 +1,5 @@
-// Every sound effect goes through here, so that a missing sample is skipped and tests can listen in.
+// Sound: effects and tunes are loaded and played through here, so that a missing sample is
+// skipped and tests can listen in.
 #pragma once
 
 #include <vector>
