@@ -4,6 +4,8 @@
 #include <xalleg.h>
 
 #include <X11/Xatom.h>
+
+#include <atomic>
 #include <X11/extensions/Xrandr.h>
 
 // The library's own lock on its X connection, which its input thread also uses.
@@ -22,6 +24,8 @@ struct x_lock {
   x_lock(const x_lock &) = delete;
   x_lock &operator=(const x_lock &) = delete;
 };
+
+std::atomic<bool> in_window{false};
 
 bool have_x() { return system_driver && system_driver->id == SYSTEM_XWINDOWS && _xwin.display; }
 
@@ -48,6 +52,8 @@ void ask_state(Window w, const char *state)
 int pass_x_error(Display *, XErrorEvent *) { return 0; }
 
 } // namespace
+
+bool window_chosen() { return in_window.load(); }
 
 void no_library_icon() { allegro_icon = nullptr; }
 
@@ -95,6 +101,7 @@ box pointer_monitor()
 void dress_window(const char *title, const char *wm_class, const window_icon &icon, const box &at,
                   bool full)
 {
+  in_window = !full;
   if (!have_x())
     return;
   // The library names the window again whenever it resets it; these are the names it uses.

@@ -23,6 +23,10 @@ using window_icon = std::vector<unsigned long>;
 // show it full screen. Called before the graphics mode maps the window.
 void dress_window(const char *title, const char *wm_class, const window_icon &icon, const box &at,
                   bool full);
+// Whether the game plays in a window now rather than full screen: the screen choice it started
+// with, until F11 changes it. This is what the player's settings keep.
+bool window_chosen();
+
 // After the graphics mode has mapped the window: asks a window manager again for full screen,
 // in the way the desktop standard asks of a mapped window.
 void ask_full_screen();
