@@ -104,36 +104,17 @@ template <int bytes> std::uint32_t read(const unsigned char *p)
   }
 }
 
-// The blends work on each colour byte where it stands, whatever colour it holds: two at once
-// (the first and third bytes), the middle one on its own, each rounded to the nearest.
+// The drawing goes in two passes, each exact: across, every canvas row that the output reads is
+// blended along its columns, each colour byte of a pixel in a 16-bit lane of its own, unrounded
+// (two bytes weighing 256 in all fit in 16 bits); then down, each output row blends the one or
+// two rows across that it reads and rounds once. A canvas row is blended across once a drawing:
+// the output reads the rows in order, so two rows at hand, one for each parity, are enough.
 
-// p and q, q weighing w of 256.
-inline std::uint32_t blend2(std::uint32_t p, std::uint32_t q, std::uint32_t w)
+// The colour bytes of a canvas pixel, 16 bits apart.
+inline std::uint64_t lanes(std::uint32_t c)
 {
-  const std::uint32_t v = 256 - w;
-  const std::uint32_t outer = ((p & 0xff00ffu) * v + (q & 0xff00ffu) * w + 0x800080u) >> 8;
-  const std::uint32_t middle = ((p & 0xff00u) * v + (q & 0xff00u) * w + 0x8000u) >> 8;
-  return (outer & 0xff00ffu) | (middle & 0xff00u);
-}
-
-// Four pixels, p at the top left, q at its right, r below it, s below q; wx of 256 to the right
-// and wy to the bottom, rounded once. The sums take 24 bits a colour: the outer two bytes are
-// summed 32 bits apart.
-inline std::uint32_t blend4(std::uint32_t p, std::uint32_t q, std::uint32_t r, std::uint32_t s,
-                            std::uint32_t wx, std::uint32_t wy)
-{
-  const std::uint64_t wp = (256 - wx) * (256 - wy), wq = wx * (256 - wy);
-  const std::uint64_t wr = (256 - wx) * wy, ws = wx * wy;
-  auto apart = [](std::uint32_t c) {
-    return std::uint64_t(c & 0xffu) | std::uint64_t(c & 0xff0000u) << 16;
-  };
-  auto middle = [](std::uint32_t c) { return std::uint64_t(c & 0xff00u); };
-  const std::uint64_t o =
-      apart(p) * wp + apart(q) * wq + apart(r) * wr + apart(s) * ws + 0x0000800000008000ull;
-  const std::uint64_t m =
-      middle(p) * wp + middle(q) * wq + middle(r) * wr + middle(s) * ws + 0x800000u;
-  return std::uint32_t(o >> 16 & 0xffu) | std::uint32_t(o >> 32 & 0xff0000u) |
-         std::uint32_t(m >> 16 & 0xff00u);
+  return std::uint64_t(c & 0xffu) | std::uint64_t(c & 0xff00u) << 8 |
+         std::uint64_t(c & 0xff0000u) << 16;
 }
 
 // Where the canvas keeps each colour, and where the frame wants it.
@@ -151,44 +132,79 @@ template <bool same> inline std::uint32_t repack(std::uint32_t c, const orders &
                       int(c >> o.from.b & 0xff));
 }
 
+// Canvas row `line` blended across for the output columns [x0, x1), into out[0 .. x1 - x0);
+// spread holds the canvas's columns from `left` on, room for them all.
+template <int bytes>
+void across(const unsigned char *line, const tap *cols, int x0, int x1, std::uint64_t *spread,
+            std::uint64_t *out)
+{
+  const int left = cols[x0].a, right = cols[x1 - 1].b;
+  for (int c = left; c <= right; c++)
+    spread[c - left] = lanes(read<bytes>(line + c * bytes));
+  const std::uint64_t *from = spread - left;
+  for (int x = x0; x < x1; x++) {
+    const tap &c = cols[x];
+    out[x - x0] = from[c.a] * std::uint64_t(256 - c.weight) + from[c.b] * std::uint64_t(c.weight);
+  }
+}
+
+// One output row from the rows across it reads: top alone, or top and bottom, bottom weighing
+// wy of 256. Each lane holds its colour times 256 (times 65536 once blended down), so a half is
+// added before the shift.
+template <bool same>
+void down(const std::uint64_t *top, const std::uint64_t *bottom, std::uint32_t wy, int count,
+          std::uint32_t *to, const orders &o)
+{
+  if (wy == 0) {
+    for (int i = 0; i < count; i++) {
+      const std::uint64_t v = (top[i] + 0x0000008000800080ull) >> 8;
+      const std::uint32_t c =
+          std::uint32_t((v & 0xffu) | (v >> 8 & 0xff00u) | (v >> 16 & 0xff0000u));
+      to[i] = repack<same>(c, o);
+    }
+    return;
+  }
+  // Blended down, a colour takes 24 bits: the outer lanes go on 32 bits apart, the middle alone.
+  const std::uint64_t wt = 256 - wy, wb = wy, outer = 0x0000ffff0000ffffull;
+  for (int i = 0; i < count; i++) {
+    const std::uint64_t t = top[i], b = bottom[i];
+    const std::uint64_t o2 = (t & outer) * wt + (b & outer) * wb + 0x0000800000008000ull;
+    const std::uint64_t m = (t >> 16 & 0xffffu) * wt + (b >> 16 & 0xffffu) * wb + 0x8000u;
+    const std::uint32_t c =
+        std::uint32_t((o2 >> 16 & 0xffu) | (m >> 8 & 0xff00u) | (o2 >> 32 & 0xff0000u));
+    to[i] = repack<same>(c, o);
+  }
+}
+
 template <int bytes, bool same>
 void draw_rows(const fit_plan &p, const BITMAP *canvas, const area &out, frame &f, const orders &o)
 {
   const tap *cols = p.cols.data();
   const int x0 = out.x, x1 = out.x + out.w;
+  // Kept from one drawing to the next: no allocation once the first has grown them.
+  thread_local std::vector<std::uint64_t> spread, rows[2];
+  spread.resize(std::size_t(p.cw));
+  int held[2] = {-1, -1}; // the canvas row each of rows[] holds across
+  auto across_of = [&](int r) {
+    std::vector<std::uint64_t> &row = rows[r & 1];
+    if (held[r & 1] != r) {
+      row.resize(std::size_t(out.w));
+      across<bytes>(canvas->line[r], cols, x0, x1, spread.data(), row.data());
+      held[r & 1] = r;
+    }
+    return row.data();
+  };
   for (int y = out.y; y < out.y + out.h; y++) {
     const tap &row = p.rows[std::size_t(y)];
-    std::uint32_t *to = f.row(y);
+    std::uint32_t *to = f.row(y) + x0;
     if (y > out.y && row == p.rows[std::size_t(y) - 1]) {
       // The same canvas rows in the same weights: the same pixels as the row above.
-      std::memcpy(to + x0, f.row(y - 1) + x0, std::size_t(out.w) * sizeof *to);
+      std::memcpy(to, f.row(y - 1) + x0, std::size_t(out.w) * sizeof *to);
       continue;
     }
-    const unsigned char *top = canvas->line[row.a];
-    if (row.weight == 0) {
-      for (int x = x0; x < x1; x++) {
-        const tap &c = cols[x];
-        std::uint32_t v = read<bytes>(top + c.a * bytes);
-        if (c.weight)
-          v = blend2(v, read<bytes>(top + c.b * bytes), std::uint32_t(c.weight));
-        to[x] = repack<same>(v, o);
-      }
-      continue;
-    }
-    const unsigned char *bottom = canvas->line[row.b];
-    const std::uint32_t wy = std::uint32_t(row.weight);
-    for (int x = x0; x < x1; x++) {
-      const tap &c = cols[x];
-      const std::uint32_t p0 = read<bytes>(top + c.a * bytes),
-                          r0 = read<bytes>(bottom + c.a * bytes);
-      std::uint32_t v;
-      if (c.weight == 0)
-        v = blend2(p0, r0, wy);
-      else
-        v = blend4(p0, read<bytes>(top + c.b * bytes), r0, read<bytes>(bottom + c.b * bytes),
-                   std::uint32_t(c.weight), wy);
-      to[x] = repack<same>(v, o);
-    }
+    const std::uint64_t *top = across_of(row.a);
+    const std::uint64_t *bottom = row.weight ? across_of(row.b) : top;
+    down<same>(top, bottom, std::uint32_t(row.weight), out.w, to, o);
   }
 }
 

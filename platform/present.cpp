@@ -184,6 +184,14 @@ void changed(int x, int y, int w, int h)
   marks[best] = join(marks[best], r);
 }
 
+std::vector<area> marked_rects()
+{
+  std::vector<area> out;
+  for (int i = 0; i < marked; i++)
+    out.push_back({marks[i].x, marks[i].y, marks[i].w, marks[i].h});
+  return out;
+}
+
 void present()
 {
   if (!real || marked == 0)

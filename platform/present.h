@@ -8,7 +8,10 @@
 // once. Without a presenter, all of these do nothing.
 #pragma once
 
+#include "platform/area.h"
 #include "platform/picture.h"
+
+#include <vector>
 
 // Where the picture lands on the real screen: n x n blocks from (x, y).
 struct placement {
@@ -30,6 +33,9 @@ BITMAP *presented_on();
 
 // Marks a rectangle of the canvas as changed since the last present.
 void changed(int x, int y, int w, int h);
+// The rectangles marked since the last present, merged as present() will put them (for the
+// benchmarks).
+std::vector<area> marked_rects();
 // Puts the marked rectangles on the real screen, then pushes.
 void present();
 // Puts the whole canvas on the real screen, then pushes.
