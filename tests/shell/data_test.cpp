@@ -300,7 +300,8 @@ TEST(WindowIcon, EverySizeFromItsPlaceInTheStrip)
   };
 
   std::string why;
-  const std::vector<unsigned long> game = load_icon((game_dir() + "/graphics/icon.tga").c_str(), why);
+  const std::vector<unsigned long> game =
+      load_icon((game_dir() + "/graphics/icon.tga").c_str(), why);
   EXPECT_EQ(why, "");
   // The game's own: next to clear in the tile's rounded corner, solid in its middle.
   check_layout(game, [](int n, const unsigned long *px) {
