@@ -16,6 +16,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+// Xlib's hook on each event as it arrives; the header defines min and max for Xlib's own use.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 // The library's calls that the game makes itself, beside what its header declares.
 extern "C" void _xwin_flush_buffers(void);
 extern "C" void _xwin_handle_input(void);
@@ -59,8 +64,13 @@ struct monitor {
   int index; // as the desktop standard counts them, for _NET_WM_FULLSCREEN_MONITORS
 };
 
+// The screen's size as the root window last told it, which Xlib's own figure does not follow.
+std::atomic<int> screen_w{0}, screen_h{0};
+
 box whole_screen()
 {
+  if (screen_w.load() > 0 && screen_h.load() > 0)
+    return {0, 0, screen_w.load(), screen_h.load()};
   return {0, 0, DisplayWidth(_xwin.display, _xwin.screen),
           DisplayHeight(_xwin.display, _xwin.screen)};
 }
@@ -221,7 +231,6 @@ std::atomic<bool> to_follow{false};    // a new size or an uncovered window, not
 std::atomic<bool> to_switch{false};    // F11 pressed, not yet carried out
 bool f11_down = false;
 bool focused = false;
-int randr_events = -1;
 void (*library_redrawer)(int, int, int, int) = nullptr;
 
 void follow_soon()
@@ -234,29 +243,66 @@ void follow_soon()
 // the thread that draws it.
 void uncovered(int, int, int, int) { follow_soon(); }
 
-// Seen before the library reads the events, and left in the queue: the focus going and coming.
-// The library lets go of every held key when it goes.
-Bool look_at_event(Display *, XEvent *e, XPointer)
+// The focus going and coming, as the events arrive. The library lets go of every held key when
+// it goes.
+void focus_event(const XFocusChangeEvent &f)
 {
-  if (e->type != FocusIn && e->type != FocusOut)
-    return False;
-  const XFocusChangeEvent &f = e->xfocus;
   if (f.window != _xwin.wm_window && f.window != _xwin.window)
-    return False;
+    return;
   // Only the keyboard's focus moving between windows: not a grab of the manager's for a moment,
   // nor a move inside the game's own two windows, nor the pointer's.
   if (f.mode == NotifyGrab || f.mode == NotifyUngrab)
-    return False;
+    return;
   if (f.detail == NotifyInferior || f.detail == NotifyPointer || f.detail == NotifyPointerRoot ||
       f.detail == NotifyDetailNone)
-    return False;
-  if (e->type == FocusIn) {
+    return;
+  if (f.type == FocusIn) {
     focused = true;
   } else if (focused) {
     focused = false;
     lost_focus();
   }
-  return False;
+}
+
+std::atomic<bool> screen_changed{false};
+
+// Xlib's conversion of each event as it comes off the connection, taken over for the few kinds
+// the library has no use for (a new size of the window or of the screen) and for the focus,
+// which the library also wants. Seen here, they cost no look at the connection of their own.
+// Nothing here may call Xlib: it holds its own lock.
+using wire_to_event = Bool (*)(Display *, XEvent *, xEvent *);
+wire_to_event xlib_configure = nullptr, xlib_focus_in = nullptr, xlib_focus_out = nullptr;
+
+Bool configure_event(Display *d, XEvent *e, xEvent *wire)
+{
+  const Bool kept = xlib_configure(d, e, wire);
+  const XConfigureEvent &c = e->xconfigure;
+  if (c.window == _xwin.wm_window) {
+    if (c.width != room_w.load() || c.height != room_h.load()) {
+      room_w = c.width;
+      room_h = c.height;
+      to_follow = true;
+    }
+  } else if (c.window == DefaultRootWindow(d)) {
+    screen_w = c.width;
+    screen_h = c.height;
+    screen_changed = true;
+  }
+  return kept;
+}
+
+Bool focus_in_event(Display *d, XEvent *e, xEvent *wire)
+{
+  const Bool kept = xlib_focus_in(d, e, wire);
+  focus_event(e->xfocus);
+  return kept;
+}
+
+Bool focus_out_event(Display *d, XEvent *e, xEvent *wire)
+{
+  const Bool kept = xlib_focus_out(d, e, wire);
+  focus_event(e->xfocus);
+  return kept;
 }
 
 // F11: the library's low-level keyboard hook hears it once per press (repeats too, which count
@@ -335,35 +381,17 @@ void screen_resized()
                     static_cast<unsigned>(m.at.w), static_cast<unsigned>(m.at.h));
 }
 
-// The library's hook for a round of input from the display, which runs with its lock held: the
-// events it has no use for first (the window's new size, the screen's), then its own round,
-// then what F11 asked for.
+// The library's hook for a round of input from the display, which runs with its lock held: its
+// own round, then what the events asked for.
 void read_input()
 {
-  Display *d = _xwin.display;
-  XEvent e;
-  bool resized = false, screen_changed = false;
-  while (XCheckTypedWindowEvent(d, _xwin.wm_window, ConfigureNotify, &e)) {
-    if (e.xconfigure.width != room_w.load() || e.xconfigure.height != room_h.load())
-      resized = true;
-    room_w = e.xconfigure.width;
-    room_h = e.xconfigure.height;
-  }
-  while (XCheckTypedWindowEvent(d, root(), ConfigureNotify, &e))
-    screen_changed = true;
-  if (randr_events >= 0)
-    while (XCheckTypedEvent(d, randr_events + RRScreenChangeNotify, &e)) {
-      XRRUpdateConfiguration(&e);
-      screen_changed = true;
-    }
-  XCheckIfEvent(d, &e, look_at_event, nullptr);
   _xwin_private_handle_input();
   if (to_switch.exchange(false))
     switch_screen();
-  if (screen_changed)
+  if (screen_changed.exchange(false))
     screen_resized();
-  if (resized)
-    follow_soon();
+  if (to_follow.load())
+    wake_waits();
 }
 
 } // namespace
@@ -487,12 +515,11 @@ void watch_window(const view_settings &v)
   x_lock lock;
   view = v;
   Display *d = _xwin.display;
-  int errors;
-  if (XRRQueryExtension(d, &randr_events, &errors))
-    XRRSelectInput(d, root(), RRScreenChangeNotifyMask);
-  else
-    randr_events = -1;
+  // The root's own size changes with the screen's.
   XSelectInput(d, root(), StructureNotifyMask);
+  xlib_configure = XESetWireToEvent(d, ConfigureNotify, configure_event);
+  xlib_focus_in = XESetWireToEvent(d, FocusIn, focus_in_event);
+  xlib_focus_out = XESetWireToEvent(d, FocusOut, focus_out_event);
   library_redrawer = _xwin_window_redrawer;
   _xwin_window_redrawer = uncovered;
   _xwin_input_handler = read_input;
@@ -543,6 +570,10 @@ void unwatch_window()
   keyboard_lowlevel_callback = nullptr;
   _xwin_input_handler = nullptr;
   _xwin_window_redrawer = library_redrawer;
+  Display *d = _xwin.display;
+  XESetWireToEvent(d, ConfigureNotify, xlib_configure);
+  XESetWireToEvent(d, FocusIn, xlib_focus_in);
+  XESetWireToEvent(d, FocusOut, xlib_focus_out);
   watching = false;
 }
 
