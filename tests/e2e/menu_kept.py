@@ -5,7 +5,9 @@ menu shows them, and the file holds them under [worm] with every other line as i
 changes nothing writes nothing; a run ended by SIGTERM in the menu writes what changed. Then a
 link at allegro.cfg, to a file that holds a damaged volume: the game names the value once and plays
 at the default, and its save puts a plain file in the link's place, with the lines that the link
-led to, and leaves the file it led to as it was."""
+led to, and leaves the file it led to as it was. Last, the file the settings go to is the one the
+game library reads: with none beside worm, the one in the folder named by ALLEGRO before
+~/allegro.cfg, then that one, and with none at all a new one beside worm."""
 
 import os
 import signal
@@ -136,5 +138,47 @@ with Game(game, setup=linked) as g:
     expect(now == want, "allegro.cfg in the link's place reads\n%s\nnot\n%s" % (now, want))
     expect(not [n for n in os.listdir(g.dir) if n.startswith("allegro.cfg.")],
            "temporary files left: %s" % os.listdir(g.dir))
+
+
+def faster(g, what):
+    """From the first menu: the speed one up, then exit."""
+    wait_menu(g, looks, 0)
+    step_to(g, 0, 4)
+    g.hold("Right")
+    wait_shows(g, looks, 4, 4, 1, 10, "speed 4 (%s)" % what)
+    step_to(g, 4, 7)
+    leave_by_exit(g, "exit ends worm with status 0 (%s)" % what)
+
+
+#   what, the folders that hold an allegro.cfg (of "allegro", the folder ALLEGRO names, and
+#   "home"), the one written ("game": beside worm)
+PLACES = [("$ALLEGRO's before ~/allegro.cfg", ["allegro", "home"], "allegro"),
+          ("~/allegro.cfg", ["home"], "home"),
+          ("none anywhere: one beside worm", [], "game")]
+for what, holding, written in PLACES:
+    with Game(game, start=False) as g:
+        folders = {"game": g.dir}
+        for f in ("allegro", "home"):
+            folders[f] = os.path.join(g.folder, f)
+            os.mkdir(folders[f])
+        cfg = os.path.join(g.dir, "allegro.cfg")
+        text = read(cfg)
+        os.remove(cfg)
+        for f in holding:
+            with open(os.path.join(folders[f], "allegro.cfg"), "w") as out:
+                out.write(text)
+        g.extra_env = {"HOME": folders["home"], "ALLEGRO": folders["allegro"]}
+        g.start()
+        faster(g, what)
+        for f, folder in folders.items():
+            path = os.path.join(folder, "allegro.cfg")
+            now = read(path) if os.path.exists(path) else None
+            if f == written:
+                want = under_worm(text, ["speed = 4", "music = on", "volume = 250"]) \
+                    if holding else "[worm]\nspeed = 4\nmusic = on\nvolume = 250\n"
+                expect(now == want, "%s: %s reads\n%s" % (what, path, now))
+            else:
+                expect(now == (text if f in holding else None), "%s: %s was written" % (what, path))
 print("menu settings: kept from one run to the next, nothing written when nothing changed, kept "
-      "after SIGTERM; a link at allegro.cfg replaced, its target untouched")
+      "after SIGTERM; a link at allegro.cfg replaced, its target untouched; the file the library "
+      "reads written, from beside worm, $ALLEGRO and home, or a new one beside worm")
