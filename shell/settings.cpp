@@ -219,8 +219,12 @@ std::string with_settings(const std::string &file, const std::vector<setting_lin
         at[k] = i;
   }
 
+  bool any_missing = false;
+  for (std::size_t k = 0; k < set.size(); k++)
+    any_missing = any_missing || at[k] == none;
   auto line_for = [](const setting_line &s) { return s.name + " = " + s.value; };
-  std::string missing_eol = header < none && !lines[header].end.empty() ? lines[header].end : "\n";
+  // New lines end as the [worm] line does.
+  const std::string eol = header < none && !lines[header].end.empty() ? lines[header].end : "\n";
   std::string out;
   for (std::size_t i = 0; i < lines.size(); i++) {
     std::string text = lines[i].text;
@@ -228,18 +232,15 @@ std::string with_settings(const std::string &file, const std::vector<setting_lin
       if (at[k] == i && values[i] != set[k].value)
         text = line_for(set[k]);
     out += text + lines[i].end;
-    if (i != header)
+    if (i != header || !any_missing)
       continue;
     if (lines[i].end.empty())
-      out += missing_eol;
+      out += eol;
     for (std::size_t k = 0; k < set.size(); k++)
       if (at[k] == none)
-        out += line_for(set[k]) + missing_eol;
+        out += line_for(set[k]) + eol;
   }
 
-  bool any_missing = false;
-  for (std::size_t k = 0; k < set.size(); k++)
-    any_missing = any_missing || at[k] == none;
   if (header == none && any_missing) {
     if (!lines.empty() && lines.back().end.empty())
       out += "\n";
