@@ -7,7 +7,8 @@ link at allegro.cfg, to a file that holds a damaged volume: the game names the v
 at the default, and its save puts a plain file in the link's place, with the lines that the link
 led to, and leaves the file it led to as it was. Last, the file the settings go to is the one the
 game library reads: with none beside worm, the one in the folder named by ALLEGRO before
-~/allegro.cfg, then that one, and with none at all a new one beside worm."""
+~/allegro.cfg, then that one, and with none at all a new one beside worm. A save that fails (a
+folder in the file's place) is named in one line, and the game plays on."""
 
 import os
 import signal
@@ -179,6 +180,19 @@ for what, holding, written in PLACES:
                 expect(now == want, "%s: %s reads\n%s" % (what, path, now))
             else:
                 expect(now == (text if f in holding else None), "%s: %s was written" % (what, path))
+
+# A file that cannot be written: one line says so, and the game plays on to its end.
+with Game(game, start=False) as g:
+    cfg = os.path.join(g.dir, "allegro.cfg")
+    os.remove(cfg)
+    os.mkdir(cfg)
+    g.extra_env = {"HOME": g.folder, "ALLEGRO": g.folder}
+    g.start()
+    faster(g, "a folder at allegro.cfg")
+    expect(said(g) == ["worm: cannot keep the settings in %s: Is a directory; they last until "
+                       "the game is closed" % cfg], "a save that fails says so once: %s" % said(g))
+    expect(os.path.isdir(cfg) and not os.listdir(cfg), "the folder at allegro.cfg changed")
 print("menu settings: kept from one run to the next, nothing written when nothing changed, kept "
       "after SIGTERM; a link at allegro.cfg replaced, its target untouched; the file the library "
-      "reads written, from beside worm, $ALLEGRO and home, or a new one beside worm")
+      "reads written, from beside worm, $ALLEGRO and home, or a new one beside worm; a failed save "
+      "named once")
