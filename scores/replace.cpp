@@ -60,11 +60,13 @@ int follow(const std::string &name, std::string &end)
 }
 
 // The permissions the new file gets: those of the file it replaces when they let its owner read
-// and write it, else the usual ones, so that a fresh file is never one its owner cannot use.
-mode_t new_mode(const char *path)
+// and write it, else the usual ones, so that a fresh file is never one its owner cannot use. A
+// link that is replaced itself gives nothing of its target's.
+mode_t new_mode(const char *path, bool followed)
 {
   struct stat st;
-  if (stat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0600) == 0600)
+  if ((followed ? stat(path, &st) : lstat(path, &st)) == 0 && S_ISREG(st.st_mode) &&
+      (st.st_mode & 0600) == 0600)
     return st.st_mode & 07777;
   mode_t mask = umask(0);
   umask(mask);
@@ -159,10 +161,13 @@ void sync_dir(const std::string &path)
 // The lock is one on the folder that holds the file, which stays the same while the file itself
 // is replaced. Replacements take it in turn, so one that reads the file and writes it back sees
 // every replacement before it whole.
-replacement::replacement(const char *path)
+replacement::replacement(const char *path, links how) : followed(how == links::followed)
 {
-  // A link stays a link: the file at its end is the one replaced, or made.
-  err = follow(path, target);
+  // A link stays a link: the file at its end is the one replaced, or made. Or the path itself is.
+  if (followed)
+    err = follow(path, target);
+  else
+    target = path;
   if (err)
     return;
   folder = open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -185,9 +190,10 @@ bool replacement::write(const std::string &bytes, std::string &why)
   }
   const char *path = target.c_str();
   // A file the user may not write is left as it is, though the folder would let a new file take
-  // its place.
+  // its place. A link that goes is no file of anyone's: what it leads to is never written.
   struct stat st;
-  if (lstat(path, &st) == 0 && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) {
+  if (lstat(path, &st) == 0 && !(S_ISLNK(st.st_mode) && !followed) &&
+      faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) {
     why = std::strerror(errno);
     return false;
   }
@@ -200,7 +206,7 @@ bool replacement::write(const std::string &bytes, std::string &why)
     return false;
   }
   int failed = 0;
-  if (fchmod(fd, new_mode(path)) != 0)
+  if (fchmod(fd, new_mode(path, followed)) != 0)
     failed = errno;
   for (std::size_t done = 0; !failed && done < bytes.size();) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

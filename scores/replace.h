@@ -3,7 +3,8 @@
 // ".new-" and six letters or digits), flushed to the disk and renamed over the old one, so the
 // old file stays as it was when anything fails.
 // - A link stays a link: the file at the end of its links is replaced, or made when it is missing
-//   and its folder is there.
+//   and its folder is there. Or, where asked, a link is replaced itself, by a plain file, and the
+//   file it led to stays as it was.
 // - A file the user may not write is never replaced.
 // - The new file keeps the old one's permissions when they let its owner read and write it, and
 //   gets the usual ones (0666 less the umask) otherwise.
@@ -24,20 +25,26 @@
 // file system without locks), the replacement goes ahead without the lock.
 class replacement {
 public:
-  explicit replacement(const char *path);
+  // What a link at the path becomes: followed to the file at its end, which is replaced; or
+  // replaced itself by a plain file of the usual permissions, whatever it led to.
+  enum class links { followed, replaced };
+
+  explicit replacement(const char *path, links how = links::followed);
   ~replacement();
   replacement(const replacement &) = delete;
   replacement &operator=(const replacement &) = delete;
 
   // 0, or the errno value that says why the end of the links could not be found (links that go
-  // round are stopped at 40); then no lock is held and nothing can be written.
+  // round are stopped at 40); then no lock is held and nothing can be written. Always 0 where
+  // links are replaced.
   int error() const { return err; }
 
   // Replaces the file by the bytes. On failure returns false with the system's reason in why.
   bool write(const std::string &bytes, std::string &why);
 
 private:
-  std::string target; // the file at the end of the links
+  std::string target; // the file at the end of the links, or the path itself
+  bool followed = true;
   int err = 0;
   int folder = -1;    // the locked folder, or -1
 };

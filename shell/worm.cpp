@@ -3,6 +3,7 @@
 #include "platform/waits.h"
 #include "play/play.h"
 #include "scores/scores.h"
+#include "shell/settings.h"
 #include "shell/shell.h"
 #include "text/text.h"
 
@@ -10,13 +11,16 @@ int main()
 {
   if (!open_game())
     return 1;
+  // The last run's settings, before the title: it plays its music only when the music is on.
+  kept_settings kept;
 
   intro();
 
   int choice = 0;
-  int speed = 3;
+  int speed = kept.speed();
   while (!closing()) {
     mmenu(&choice, &speed);
+    kept.keep(speed);
     if (choice == 7 || closing())
       break;
     switch (choice) {
@@ -36,6 +40,8 @@ int main()
   // A closed window asked to go, not for a goodbye: the farewell is left out.
   if (!closing())
     extro();
+  // Whatever changed since the last menu, also when the close button or a signal ended the run.
+  kept.keep(speed);
   close_game();
   return 0;
 }

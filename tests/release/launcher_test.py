@@ -1,8 +1,9 @@
 """The launcher and the player's allegro.cfg, in a scratch installation whose game, score tool and
-patch linker are stand-ins (no display needed): --window, --fullscreen and --scale written under
-[worm]; 1.0.0's gfx_card line turned into [worm]'s screen, once; the player's own lines kept; a bad
---scale refused with one line and status 2, nothing written; a failed write leaving the old file
-whole and no temporary file behind.
+patch linker are stand-ins (no display needed): --window, --fullscreen and --scale (1 to 8, auto,
+fit) written under [worm]; 1.0.0's gfx_card line turned into [worm]'s screen, once; the player's
+own lines kept; a bad --scale refused with one line and status 2, nothing written; a failed write
+leaving the old file whole and no temporary file behind; the game started by its own path, with
+no ".." or link in it.
 Usage: launcher_test.py BUILT_LAUNCHER"""
 
 import os
@@ -83,13 +84,15 @@ class Scratch:
         os.makedirs(os.path.join(top, "share", "games", "worm"))
         shutil.copy(launcher, os.path.join(top, "games", NAME))
         os.chmod(os.path.join(top, "games", NAME), 0o755)
-        for name, body in [("worm", 'echo "$ALLEGRO" > "$WORM_PLAYED"'),
+        for name, body in [("worm", 'printf "%s\\n%s\\n" "$ALLEGRO" "$0" > "$WORM_PLAYED"'),
                            ("reset", ": > hiscores"), ("patches.sh", "mkdir -p \"$1/patches\"")]:
             path = os.path.join(private, name)
             with open(path, "w") as f:
                 f.write("#!/bin/sh\n%s\n" % body)
             os.chmod(path, 0o755)
         self.played = os.path.join(top, "played")
+        # The game as it is started: by the path of the installed file itself.
+        self.game = os.path.realpath(os.path.join(private, "worm"))
         self.homes = 0
 
     def home(self):
@@ -98,12 +101,12 @@ class Scratch:
         os.makedirs(home)
         return home
 
-    def run(self, home, *args, path=None, umask=0o022):
+    def run(self, home, *args, path=None, umask=0o022, launcher=None):
         if os.path.exists(self.played):
             os.remove(self.played)
         env = {"HOME": home, "WORM_PLAYED": self.played,
                "PATH": (path + ":" if path else "") + os.environ["PATH"]}
-        return subprocess.run([os.path.join(self.top, "games", NAME), *args], env=env,
+        return subprocess.run([launcher or os.path.join(self.top, "games", NAME), *args], env=env,
                               capture_output=True, text=True, timeout=30, cwd=self.top,
                               preexec_fn=lambda: os.umask(umask))
 
@@ -170,6 +173,9 @@ CASES = [
     ("first run", None, [], ("full", "auto"), None),
     ("first run in a window at 2", None, ["--window", "--scale", "2"], ("window", "2"), None),
     ("first run at 8", None, ["--scale=8", "--fullscreen"], ("full", "8"), None),
+    ("first run fit", None, ["--scale", "fit"], ("full", "fit"), None),
+    ("fit in place of the player's scale", MINE, ["--scale=fit"], (None, "fit"),
+     MINE.replace("scale = 3", "scale = fit")),
     ("the last screen option counts", None, ["--window", "--fullscreen"], ("full", "auto"), None),
     ("a window added beside the scale", MINE, ["--window"], ("window", "3"),
      MINE.replace("[worm]\n", "[worm]\nscreen = window\n")),
@@ -214,8 +220,10 @@ try:
         if done.returncode != 0 or done.stderr:
             failures.append("%s: status %d, %r" % (case, done.returncode, done.stderr))
             continue
-        expect(os.path.exists(scratch.played) and open(scratch.played).read() == d + "\n",
-               "%s: the game did not start with ALLEGRO set to the player's folder" % case)
+        expect(os.path.exists(scratch.played) and open(scratch.played).read() == d + "\n"
+               + scratch.game + "\n", "%s: the game did not start as %s with ALLEGRO set to the "
+               "player's folder: %r" % (case, scratch.game, open(scratch.played).read()
+                                        if os.path.exists(scratch.played) else None))
         text = read(d)
         expect(worm_of(text) == worm, "%s: [worm] reads %s, not %s:\n%s"
                % (case, worm_of(text), worm, text))
@@ -248,7 +256,7 @@ try:
 
     # A bad --scale: one line, status 2, and the file as it was, byte for byte; on a first run
     # not even the folder. The good option beside it is not written either.
-    for value in ["0", "9", "10", "-1", "2.5", "x", "", "auto2", " 2", "2 "]:
+    for value in ["0", "9", "10", "-1", "2.5", "x", "", "auto2", " 2", "2 ", "FIT", "fit2", "fi"]:
         for args in (["--scale", value], ["--window", "--scale=" + value]):
             for before in (MINE, None):
                 home = scratch.home()
@@ -280,9 +288,21 @@ try:
         done = scratch.run(home, ask)
         words = " ".join(done.stdout.split())
         expect(done.returncode == 0 and not done.stderr and all(w in words for w in [
-               "--scale N", "--scale auto", "--window", "--fullscreen", "-h, --help",
+               "--scale N", "--scale auto", "--scale fit", "--window", "--fullscreen", "-h, --help",
                "video mode is never changed"]) and not os.path.exists(folder(home)),
                "%s: status %d, %r %r" % (ask, done.returncode, done.stdout, done.stderr))
+
+    # Started through a link to the launcher, and through a linked folder above it: the game
+    # is still started by its own path.
+    os.symlink(os.path.join(top, "games", NAME), os.path.join(top, "alias"))
+    os.symlink(top, os.path.join(top, "linked"))
+    for via in (os.path.join(top, "alias"), os.path.join(top, "linked", "games", NAME)):
+        home = scratch.home()
+        done = scratch.run(home, launcher=via)
+        ran = open(scratch.played).read() if os.path.exists(scratch.played) else None
+        expect(done.returncode == 0 and ran == folder(home) + "\n" + scratch.game + "\n",
+               "through %s: status %d, %r, the game started as %r" % (via, done.returncode,
+                                                                       done.stderr, ran))
 
     # A rename that fails: status 1, the old file whole, the temporary file gone, no game; the
     # same on a first run, which leaves no allegro.cfg at all.
@@ -313,4 +333,5 @@ finally:
 if failures:
     sys.exit("\n".join(failures))
 print("launcher: --window, --fullscreen and --scale under [worm], 1.0.0's gfx_card line turned "
-      "over once, the player's lines kept, bad scales refused, failed writes leave the old file")
+      "over once, the player's lines kept, bad scales refused, failed writes leave the old file, "
+      "the game started by its own path")

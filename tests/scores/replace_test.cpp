@@ -1,6 +1,8 @@
 // Saving the table, which replaces its file whole: saves that fail and keep the old file, saves
 // that die halfway, saves side by side, files the user may not write, files whose rights would lock
-// the user out, links, rows entered under the table's lock, and the reset tool run for real.
+// the user out, links (followed, or replaced where asked), rows entered under the table's lock, and
+// the reset tool run for real.
+#include "scores/replace.h"
 #include "scores/table.h"
 #include "tests/scores/folder.h"
 #include "tests/scores/tables.h"
@@ -534,6 +536,106 @@ TEST(TableSave, LinksStayLinks)
       EXPECT_EQ(after, entries) << "a failed save left something behind";
     }
   }
+}
+
+// Where asked, a link is not followed: the link itself gives way to a plain file of the usual
+// rights, and whatever it led to stays as it was; leftovers of earlier replacements go as ever.
+TEST(Replacement, LinksReplacedWhereAsked)
+{
+  struct {
+    const char *what;
+    std::vector<std::pair<const char *, const char *>> links; // "cfg" first
+    std::vector<const char *> folders;
+    std::vector<const char *> files; // made with the bytes "theirs", mode 0600
+  } cases[] = {
+      {"to a file elsewhere", {{"cfg", "elsewhere/t"}}, {"elsewhere"}, {"elsewhere/t"}},
+      {"dangling", {{"cfg", "elsewhere/t"}}, {"elsewhere"}, {}},
+      {"into a folder that is not there", {{"cfg", "nowhere/t"}}, {}, {}},
+      {"to a folder", {{"cfg", "elsewhere"}}, {"elsewhere"}, {"elsewhere/t"}},
+      {"through another link", {{"cfg", "a"}, {"a", "elsewhere/t"}}, {"elsewhere"}, {"elsewhere/t"}},
+      {"in a loop", {{"cfg", "a"}, {"a", "cfg"}}, {}, {}},
+      {"to itself", {{"cfg", "cfg"}}, {}, {}},
+  };
+  const mode_t mask = umask(022);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch dir;
+    for (const char *f : c.folders)
+      fs::create_directory(dir / f);
+    for (const char *f : c.files) {
+      spill(dir / f, "theirs");
+      chmod((dir / f).c_str(), 0600);
+    }
+    for (const auto &[name, to] : c.links)
+      fs::create_symlink(to, dir / name);
+    spill(dir / "cfg.new-Ab12Cd", "left over");
+
+    replacement r((dir / "cfg").c_str(), replacement::links::replaced);
+    EXPECT_EQ(r.error(), 0);
+    std::string why;
+    ASSERT_TRUE(r.write("mine", why)) << why;
+    struct stat st{};
+    ASSERT_EQ(lstat((dir / "cfg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is still there";
+    EXPECT_EQ(octal(st.st_mode), "644");
+    EXPECT_EQ(slurp(dir / "cfg"), "mine");
+    for (const char *f : c.files)
+      EXPECT_EQ(slurp(dir / f), "theirs") << f;
+    for (std::size_t i = 1; i < c.links.size(); i++)
+      EXPECT_TRUE(fs::is_symlink(dir / c.links[i].first)) << c.links[i].first;
+    if (c.files.empty()) {
+      EXPECT_FALSE(fs::exists(dir / "elsewhere/t")) << "something was made where the link led";
+    }
+    EXPECT_TRUE(temps(dir.path.string(), "cfg").empty());
+  }
+  umask(mask);
+
+  // A link to a file the user may not write goes all the same: the link is the user's to replace.
+  if (std::optional<plain_user> user = rights_user()) {
+    scratch dir;
+    spill(dir / "t", "theirs");
+    fs::create_symlink("t", dir / "cfg");
+    chmod((dir / "t").c_str(), 0444);
+    EXPECT_EQ(as_user(*user, dir.path, [] {
+                replacement r("cfg", replacement::links::replaced);
+                std::string why;
+                if (!r.write("mine", why))
+                  return "refused: " + why;
+                return std::string(fs::is_symlink("cfg") ? "still a link" : "") + slurp("cfg") +
+                       " " + slurp("t");
+              }),
+              "mine theirs");
+  }
+
+  // A plain file is replaced as ever, and keeps its rights.
+  scratch dir;
+  const std::string path = dir / "cfg";
+  spill(path, "old");
+  chmod(path.c_str(), 0640);
+  std::string why;
+  {
+    replacement r(path.c_str(), replacement::links::replaced);
+    ASSERT_TRUE(r.write("new", why)) << why;
+  }
+  struct stat st{};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(octal(st.st_mode), "640");
+  EXPECT_EQ(slurp(path), "new");
+
+  // A write that fails halfway leaves the link as it was, and its target, and no temporary file.
+  fs::remove(path);
+  spill(dir / "t", "theirs");
+  fs::create_symlink("t", path);
+  bool written = true;
+  with_file_limit(2, [&] {
+    replacement r(path.c_str(), replacement::links::replaced);
+    written = r.write("longer than the limit", why);
+  });
+  EXPECT_FALSE(written);
+  EXPECT_EQ(why, "File too large");
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(slurp(dir / "t"), "theirs");
+  EXPECT_TRUE(temps(dir.path.string(), "cfg").empty());
 }
 
 TEST(ResetTool, WritesTheFreshTable)

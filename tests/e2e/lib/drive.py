@@ -18,6 +18,7 @@ fails naming it, with the last screen kept.
 
 import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -170,6 +171,31 @@ def split_monitors(display, monitors):
                        env=env, check=True, capture_output=True)
 
 
+# The lines under [worm] that the game writes itself when the player changes them.
+KEPT_SETTINGS = ("speed", "music", "volume", "screen")
+
+
+def _without_kept_settings(path):
+    """Takes out of the copy's allegro.cfg the settings that play in the run directory leaves
+    there, so that every run starts with the game's first choices: each line of KEPT_SETTINGS
+    under [worm], read as the library reads names (up to a space, "=" or "#", in any case)."""
+    if not os.path.isfile(path) or os.path.islink(path):
+        return
+    with open(path, newline="") as f:
+        lines = f.read().splitlines(keepends=True)
+    out, section = [], ""
+    for line in lines:
+        name = re.match(r"\s*([^\s=#]*)", line).group(1).lower()
+        if name.startswith("[") and name.endswith("]"):
+            section = name
+        elif section == "[worm]" and name in KEPT_SETTINGS:
+            continue
+        out.append(line)
+    if len(out) != len(lines):
+        with open(path, "w", newline="") as f:
+            f.write("".join(out))
+
+
 def with_settings(config, section, settings):
     """The text of an allegro.cfg with settings ({name: value}) set in [section]: a name that is
     there already gets the new value in its place (the library takes a name's first value),
@@ -247,6 +273,7 @@ class Game:
         try:
             if self.game_dir:
                 shutil.copytree(self.game_dir, self.dir, symlinks=True, ignore=self._played)
+                _without_kept_settings(os.path.join(self.dir, "allegro.cfg"))
             else:
                 os.mkdir(self.dir)
             if config is not None:
@@ -265,11 +292,12 @@ class Game:
 
     def _played(self, folder, names):
         """What play leaves in the game directory, which a copy starts without: the high scores
-        and the temporary files of saves that were cut short. A test that needs a table writes
-        its own."""
+        and the temporary files of saves that were cut short (the settings kept in allegro.cfg
+        go too, by _without_kept_settings). A test that needs a table writes its own."""
         if os.path.abspath(folder) != self.game_dir:
             return []
-        return [n for n in names if n == "hiscores" or n.startswith("hiscores.new-")]
+        return [n for n in names
+                if n == "hiscores" or n.startswith(("hiscores.new-", "allegro.cfg.new-"))]
 
     # -- the X server ------------------------------------------------------------------
     def _start_x(self):
