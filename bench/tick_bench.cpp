@@ -1,14 +1,19 @@
 // How long one tick of play takes at the worst: both worms at their longest, 511 points each,
-// so that every step searches 1022 trail points, plus the drawing of a step on memory bitmaps.
+// so that every step searches 1022 trail points, plus the drawing of a step on memory bitmaps;
+// and what putting the picture on a bigger screen costs, at a whole scale and as the fit picture.
 #include <allegro.h>
 
-#include "play/game.h"
+#include "platform/fit.h"
+#include "platform/present.h"
 #include "platform/shared.h"
+#include "play/game.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -95,13 +100,10 @@ void checks(benchmark::State &st)
   game.s.sprites = pictures;
 }
 
-// What a tick draws at two players, in full (argument 1) or only what changed (0): the worms at
-// different lengths, so that the rate line changes twice a tick, and the items spread over the
-// field, two of them lying on each other, out of the worms' reach.
-void drawing(benchmark::State &st)
+// The worms at different lengths, so that the rate line changes twice a tick, and the items
+// spread over the field, two of them lying on each other, out of the worms' reach.
+void spread_out(circling &game)
 {
-  circling game(2);
-  game.s.paint.whole = st.range(0) != 0;
   std::srand(5);
   for (entity &it : game.s.item) {
     it.x = 300 + std::rand() % 250;
@@ -112,6 +114,14 @@ void drawing(benchmark::State &st)
   game.s.maxlen[1] = 300;
   game.s.slot[1] = 0;
   game_tick(game.s);
+}
+
+// What a tick draws at two players, in full (argument 1) or only what changed (0).
+void drawing(benchmark::State &st)
+{
+  circling game(2);
+  game.s.paint.whole = st.range(0) != 0;
+  spread_out(game);
   canvas before = game.s.paint;
   for (auto _ : st) {
     game_tick(game.s);
@@ -124,6 +134,141 @@ void drawing(benchmark::State &st)
   st.counters["glyphs"] = per_tick(after.glyphs - before.glyphs);
 }
 
+// ---- The picture on a bigger screen ----
+
+// A presenter at a whole scale n onto a screen of memory, with the game's picture on its canvas,
+// and the rectangles that each of 64 ticks of a two-player game marked, as drawing() plays it.
+struct presenting_game {
+  BITMAP *real;
+  bool ok;
+  std::vector<std::vector<area>> ticks;
+
+  explicit presenting_game(int n)
+  {
+    start_library();
+    real = create_bitmap(640 * n, 480 * n);
+    ok = real && start_presenting(real, 640, 480, {n, 0, 0});
+    if (!ok)
+      return;
+    circling game(2);
+    spread_out(game);
+    present();
+    for (int t = 0; t < 64; t++) {
+      game_tick(game.s);
+      ticks.push_back(marked_rects());
+      present();
+    }
+  }
+  ~presenting_game()
+  {
+    stop_presenting();
+    if (real)
+      destroy_bitmap(real);
+  }
+};
+
+long pixels_of(const std::vector<area> &rs)
+{
+  long n = 0;
+  for (const area &r : rs)
+    n += long(r.w) * r.h;
+  return n;
+}
+
+benchmark::Counter mean_of(double n)
+{
+  return benchmark::Counter(n, benchmark::Counter::kAvgIterations);
+}
+
+// The whole picture at a whole scale n.
+void present_whole(benchmark::State &st)
+{
+  presenting_game g(int(st.range(0)));
+  if (!g.ok)
+    st.SkipWithError("no presenter");
+  for (auto _ : st) {
+    present_all();
+    benchmark::ClobberMemory();
+  }
+  st.counters["pixels out"] = double(g.real->w) * g.real->h;
+}
+
+// What one tick of two-player play changed, at a whole scale n.
+void present_tick(benchmark::State &st)
+{
+  const int n = int(st.range(0));
+  presenting_game g(n);
+  if (!g.ok)
+    st.SkipWithError("no presenter");
+  long rects = 0, pixels = 0;
+  std::size_t t = 0;
+  for (auto _ : st) {
+    const std::vector<area> &marks = g.ticks[t++ % g.ticks.size()];
+    for (const area &r : marks)
+      changed(r.x, r.y, r.w, r.h);
+    present();
+    benchmark::ClobberMemory();
+    rects += long(marks.size());
+    pixels += pixels_of(marks) * n * n;
+  }
+  st.counters["rects"] = mean_of(double(rects));
+  st.counters["pixels out"] = mean_of(double(pixels));
+}
+
+// A frame of the fit picture, w x h, as the display takes it.
+struct fit_frame {
+  fit_plan plan;
+  std::vector<std::uint32_t> pixels;
+  frame f;
+
+  fit_frame(int w, int h) : plan(plan_fit(640, 480, w, h)), pixels(std::size_t(w) * h)
+  {
+    f.pixels = pixels.data();
+    f.pitch = f.w = w;
+    f.h = h;
+    // The colours where the canvas keeps them, as the display on X takes them from the game.
+    f.r_shift = _rgb_r_shift_32, f.g_shift = _rgb_g_shift_32, f.b_shift = _rgb_b_shift_32;
+  }
+};
+
+// The whole fit picture, w x h.
+void fit_whole(benchmark::State &st)
+{
+  presenting_game g(1);
+  if (!g.ok)
+    st.SkipWithError("no presenter");
+  fit_frame out(int(st.range(0)), int(st.range(1)));
+  for (auto _ : st) {
+    fit_draw(out.plan, screen, {0, 0, out.f.w, out.f.h}, out.f);
+    benchmark::ClobberMemory();
+  }
+  st.counters["n"] = out.plan.n;
+  st.counters["pixels out"] = double(out.f.w) * out.f.h;
+}
+
+// What one tick of two-player play changed, in the fit picture w x h: each rectangle's reach.
+void fit_tick(benchmark::State &st)
+{
+  presenting_game g(1);
+  if (!g.ok)
+    st.SkipWithError("no presenter");
+  fit_frame out(int(st.range(0)), int(st.range(1)));
+  long rects = 0, pixels = 0;
+  std::size_t t = 0;
+  for (auto _ : st) {
+    const std::vector<area> &marks = g.ticks[t++ % g.ticks.size()];
+    for (const area &r : marks) {
+      const area reach = fit_reach(out.plan, r);
+      fit_draw(out.plan, screen, reach, out.f);
+      pixels += long(reach.w) * reach.h;
+    }
+    benchmark::ClobberMemory();
+    rects += long(marks.size());
+  }
+  st.counters["rects"] = mean_of(double(rects));
+  st.counters["pixels out"] = mean_of(double(pixels));
+}
+
 void two_players(benchmark::State &st) { tick(st, 2); }
 void one_player(benchmark::State &st) { tick(st, 1); }
 
@@ -133,5 +278,9 @@ BENCHMARK(two_players);
 BENCHMARK(one_player);
 BENCHMARK(checks);
 BENCHMARK(drawing)->ArgName("whole")->Arg(1)->Arg(0);
+BENCHMARK(present_whole)->ArgName("n")->Arg(2)->Arg(3);
+BENCHMARK(fit_whole)->ArgNames({"w", "h"})->Args({1024, 768})->Args({1440, 1080});
+BENCHMARK(present_tick)->ArgName("n")->Arg(2)->Arg(3);
+BENCHMARK(fit_tick)->ArgNames({"w", "h"})->Args({1024, 768})->Args({1440, 1080});
 
 BENCHMARK_MAIN();

@@ -1,9 +1,12 @@
 #include "platform/present.h"
 
+#include "platform/fit.h"
+
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -14,6 +17,13 @@ BITMAP *canvas = nullptr; // what the game draws on, standing in for it
 BITMAP *big = nullptr;    // the canvas scaled up, for n > 1: copied to the real screen from here
 placement at;
 void (*push_frame)() = nullptr;
+
+// Or the game's own frames, shown by a sink.
+bool to_sink = false;
+frame_sink sink{};
+frame out;           // the picture as it goes to the window
+fit_plan plan;       // for a fit placement
+bool fitting = false;
 
 // The changed rectangles since the last present. Overlapping ones are merged as they come; past
 // this many, a new one joins the one it grows least (a worm redrawn whole after a meal).
@@ -63,6 +73,62 @@ void widen(int x, int y, int w, int h, int n)
   }
 }
 
+// Where the library keeps red, green and blue in a canvas pixel, and the canvas's bytes a pixel.
+struct canvas_order {
+  int r, g, b, bytes;
+};
+
+canvas_order order_of(BITMAP *b)
+{
+  if (bitmap_color_depth(b) == 32)
+    return {_rgb_r_shift_32, _rgb_g_shift_32, _rgb_b_shift_32, 4};
+  return {_rgb_r_shift_24, _rgb_g_shift_24, _rgb_b_shift_24, 3};
+}
+
+// Row y from x to x + w of the canvas into the frame, each pixel n times over, in the frame's
+// own order.
+template <int bytes>
+void widen_row_out(const canvas_order &o, int x, int y, int w, int n)
+{
+  const unsigned char *from = canvas->line[y] + x * bytes;
+  std::uint32_t *to = out.row(y * n) + x * n;
+  const bool same = o.r == out.r_shift && o.g == out.g_shift && o.b == out.b_shift;
+  for (int i = 0; i < w; i++, from += bytes) {
+    std::uint32_t v;
+    if constexpr (bytes == 4)
+      std::memcpy(&v, from, 4);
+    else
+      v = std::uint32_t(from[0]) | std::uint32_t(from[1]) << 8 | std::uint32_t(from[2]) << 16;
+    const std::uint32_t p =
+        same ? v & 0xffffffu : out.pixel(v >> o.r & 255, v >> o.g & 255, v >> o.b & 255);
+    for (int k = 0; k < n; k++)
+      *to++ = p;
+  }
+}
+
+// One rectangle of the canvas into the frame; the rectangle of the frame it changed.
+area put_out(const patch &r)
+{
+  if (fitting) {
+    const area reach = fit_reach(plan, {r.x, r.y, r.w, r.h});
+    if (reach.w > 0 && reach.h > 0)
+      fit_draw(plan, canvas, reach, out);
+    return reach;
+  }
+  const canvas_order o = order_of(canvas);
+  const int n = at.n;
+  for (int row = r.y; row < r.y + r.h; row++) {
+    if (o.bytes == 4)
+      widen_row_out<4>(o, r.x, row, r.w, n);
+    else
+      widen_row_out<3>(o, r.x, row, r.w, n);
+    const std::uint32_t *first = out.row(row * n) + r.x * n;
+    for (int k = 1; k < n; k++)
+      std::memcpy(out.row(row * n + k) + r.x * n, first, std::size_t(r.w) * n * 4);
+  }
+  return {r.x * n, r.y * n, r.w * n, r.h * n};
+}
+
 // One rectangle of the canvas onto the real screen.
 void put(const patch &r)
 {
@@ -91,7 +157,7 @@ void push()
 // must be the real one then, also when a signal ends the game.
 void give_screen_back()
 {
-  if (real && screen == canvas)
+  if ((real || to_sink) && screen == canvas)
     screen = before;
 }
 
@@ -102,9 +168,86 @@ void free_all()
   if (canvas)
     destroy_bitmap(canvas);
   big = canvas = nullptr;
+  out = frame{};
+  plan = fit_plan{};
+  fitting = false;
+}
+
+// The placement with its size filled in.
+placement sized(placement p, int w, int h)
+{
+  if (p.w <= 0 || p.h <= 0) {
+    p.w = w * p.n;
+    p.h = h * p.n;
+  }
+  return p;
+}
+
+// A frame for the placement from the sink, and the plan of a fit picture; nothing changes when
+// the frame cannot be made.
+bool make_frame(const placement &p)
+{
+  frame f;
+  if (!sink.make(p.w, p.h, f))
+    return false;
+  out = f;
+  fitting = p.w != canvas->w * p.n || p.h != canvas->h * p.n;
+  plan = fitting ? plan_fit(canvas->w, canvas->h, p.w, p.h) : fit_plan{};
+  at = p;
+  return true;
+}
+
+// Shows the whole canvas through the sink.
+void show_all()
+{
+  const area a = put_out({0, 0, canvas->w, canvas->h});
+  forget_marks();
+  sink.show(out, &a, 1, at.x, at.y);
 }
 
 } // namespace
+
+bool start_presenting(const frame_sink &to, int w, int h, placement where)
+{
+  stop_presenting();
+  if (where.n < 1 || !to.make || !to.show || !to.clear_around)
+    return false;
+  // A canvas of the library's depth, which the game's pictures are loaded at.
+  canvas = create_bitmap_ex(get_color_depth(), w, h);
+  if (!canvas)
+    return false;
+  sink = to;
+  if (!make_frame(sized(where, w, h))) {
+    free_all();
+    sink = {};
+    return false;
+  }
+  clear_bitmap(canvas);
+  to_sink = true;
+  before = screen;
+  push_frame = nullptr;
+  forget_marks();
+  screen = canvas;
+  _add_exit_func(give_screen_back, "give_screen_back");
+  sink.clear_around(at.x, at.y, at.w, at.h);
+  show_all();
+  return true;
+}
+
+bool present_in(placement where)
+{
+  if (!to_sink)
+    return false;
+  where = sized(where, canvas->w, canvas->h);
+  bool made = true;
+  if (where.w != at.w || where.h != at.h || where.n != at.n)
+    made = make_frame(where);
+  else
+    at = where;
+  sink.clear_around(at.x, at.y, at.w, at.h);
+  show_all();
+  return made;
+}
 
 bool start_presenting(BITMAP *target, int w, int h, placement where, void (*push_fn)())
 {
@@ -123,7 +266,7 @@ bool start_presenting(BITMAP *target, int w, int h, placement where, void (*push
   clear_bitmap(target);
   real = target;
   before = screen;
-  at = where;
+  at = sized(where, w, h);
   push_frame = push_fn;
   forget_marks();
   screen = canvas;
@@ -133,17 +276,19 @@ bool start_presenting(BITMAP *target, int w, int h, placement where, void (*push
 
 void stop_presenting()
 {
-  if (!real)
+  if (!real && !to_sink)
     return;
   _remove_exit_func(give_screen_back);
   give_screen_back();
   free_all();
   real = nullptr;
+  to_sink = false;
+  sink = {};
   push_frame = nullptr;
   forget_marks();
 }
 
-bool presenting() { return real != nullptr; }
+bool presenting() { return real != nullptr || to_sink; }
 
 placement presented_at() { return at; }
 
@@ -151,7 +296,7 @@ BITMAP *presented_on() { return real; }
 
 void changed(int x, int y, int w, int h)
 {
-  if (!real)
+  if (!presenting())
     return;
   // Clipped to the canvas.
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);
@@ -184,10 +329,27 @@ void changed(int x, int y, int w, int h)
   marks[best] = join(marks[best], r);
 }
 
+std::vector<area> marked_rects()
+{
+  std::vector<area> out;
+  for (int i = 0; i < marked; i++)
+    out.push_back({marks[i].x, marks[i].y, marks[i].w, marks[i].h});
+  return out;
+}
+
 void present()
 {
-  if (!real || marked == 0)
+  if (!presenting() || marked == 0)
     return;
+  if (to_sink) {
+    area shown[most_rects];
+    for (int i = 0; i < marked; i++)
+      shown[i] = put_out(marks[i]);
+    const int count = marked;
+    forget_marks();
+    sink.show(out, shown, count, at.x, at.y);
+    return;
+  }
   for (int i = 0; i < marked; i++)
     put(marks[i]);
   push();
@@ -195,6 +357,10 @@ void present()
 
 void present_all()
 {
+  if (to_sink) {
+    show_all();
+    return;
+  }
   if (!real)
     return;
   put({0, 0, canvas->w, canvas->h});

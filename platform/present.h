@@ -6,30 +6,57 @@
 // that drew it calls present_all() (its whole picture) or marks what it changed with changed()
 // and calls present(). Each present ends with the push, which sends the frame to the display at
 // once. Without a presenter, all of these do nothing.
+//
+// The real screen is either a picture of the library's (its own window's screen, which cannot
+// change its size) or a frame sink: frames of the game's own, shown in a window that may change
+// its size at any time, so that the picture moves or changes its scale (present_in).
 #pragma once
 
+#include "platform/area.h"
+#include "platform/frame.h"
 #include "platform/picture.h"
+#include "platform/view.h"
 
-// Where the picture lands on the real screen: n x n blocks from (x, y).
-struct placement {
-  int n = 1;
-  int x = 0, y = 0;
-};
+#include <vector>
 
 // Starts presenting a w x h canvas onto target, which must hold the whole placed picture. The
 // target is cleared to black first. push, if given, runs after every present. Returns false,
 // and leaves `screen` as it was, when the canvas cannot be made.
 bool start_presenting(BITMAP *target, int w, int h, placement where, void (*push)() = nullptr);
+
+// Where frames go when the window is the game's to fill.
+struct frame_sink {
+  // Room for a frame of w x h pixels: fills f; false when there is not the memory.
+  bool (*make)(int w, int h, frame &f);
+  // Shows rectangles of the frame (in the frame's pixels) with its top left corner at (x, y) of
+  // the window, and sends them to the display at once.
+  void (*show)(const frame &f, const area *rects, int count, int x, int y);
+  // Makes the window black all around a w x h picture at (x, y).
+  void (*clear_around)(int x, int y, int w, int h);
+};
+
+// Starts presenting a w x h canvas in frames to sink, placed as where says (a fit placement
+// when where's size is not n times the canvas). False, with `screen` as it was, when the canvas
+// or the first frame cannot be made.
+bool start_presenting(const frame_sink &sink, int w, int h, placement where);
+
+// Puts the picture at a new place or scale in a frame sink's window, black around it, and shows
+// all of it there. The old frame stays in use when a new one cannot be made; false then.
+bool present_in(placement where);
+
 // Puts `screen` back as it was before (the real screen, in the game) and frees the canvas;
 // safe to call twice.
 void stop_presenting();
 bool presenting();
-// The placement and the real screen in use (for tests).
+// The placement and the real screen in use (for tests); the real screen is null for a sink.
 placement presented_at();
 BITMAP *presented_on();
 
 // Marks a rectangle of the canvas as changed since the last present.
 void changed(int x, int y, int w, int h);
+// The rectangles marked since the last present, merged as present() will put them (for the
+// benchmarks).
+std::vector<area> marked_rects();
 // Puts the marked rectangles on the real screen, then pushes.
 void present();
 // Puts the whole canvas on the real screen, then pushes.

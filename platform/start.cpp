@@ -7,6 +7,7 @@
 #include "platform/timers.h"
 #include "platform/view.h"
 #include "platform/waits.h"
+#include "platform/xframes.h"
 #include "platform/xscreen.h"
 
 #include <allegro.h>
@@ -62,6 +63,9 @@ void release_shared()
 bool give_up(const char *what, const char *why)
 {
   std::string reason = why;
+  unwatch_window();
+  stop_presenting();
+  drop_frames();
   release_shared();
   drop(komp);
   komp = nullptr;
@@ -118,17 +122,16 @@ bool screen_mode(int w, int h)
 
 // Where the picture goes on the player's screen, from the settings under [worm] in allegro.cfg
 // and the monitor under the pointer; says on stderr what it could not do as asked.
-layout place_picture(bool &full)
+layout place_picture(view_settings &v)
 {
   std::vector<std::string> complaints;
-  const view_settings v = read_view(get_config_string("worm", "screen", nullptr),
-                                    get_config_string("worm", "scale", nullptr), complaints);
+  v = read_view(get_config_string("worm", "screen", nullptr),
+                get_config_string("worm", "scale", nullptr), complaints);
   const layout l = lay_out(v, pointer_monitor(), screen_w, screen_h);
   if (!l.complaint.empty())
     complaints.push_back(l.complaint);
   for (const std::string &c : complaints)
     std::fprintf(stderr, "worm: %s\n", c.c_str());
-  full = !v.window;
   return l;
 }
 
@@ -187,11 +190,20 @@ bool open_game()
                   board->h, screen_w, screen_h);
     return give_up(what, "reinstall the game directory");
   }
-  bool full = true;
-  const layout view = place_picture(full);
+  view_settings settings;
+  const layout view = place_picture(settings);
+  const bool full = !settings.window;
   dress(view, full, early);
+  // Where the display takes the game's own frames, the window may take any size, and the
+  // picture follows it; the library's screen then needs no more than the picture's size.
+  // Elsewhere the library's screen is the window's picture, as large as the window.
+  const bool own = frames_possible();
+  if (own) {
+    place_before_map(view.window);
+    watch_window(settings);
+  }
   const pixel_order loaded_as = pixel_order_now(24);
-  if (!screen_mode(view.window.w, view.window.h)) {
+  if (!screen_mode(own ? screen_w : view.window.w, own ? screen_h : view.window.h)) {
     char what[80];
     std::snprintf(what, sizeof what, "no %d x %d mode at 24 or 32 bits could be set: ", board->w,
                   board->h);
@@ -200,8 +212,14 @@ bool open_game()
   if (full)
     ask_full_screen();
   // From here on every screen draws on the canvas, and the presenter puts it on the window.
-  if (!start_presenting(screen, screen_w, screen_h, {view.n, view.x, view.y}, push_to_display))
+  const placement at{view.n, view.x, view.y, view.w, view.h};
+  if (own ? !start_presenting(x_frames(), screen_w, screen_h, at)
+          : !start_presenting(screen, screen_w, screen_h, at, push_to_display))
     return give_up("not enough memory for the picture", "");
+  if (own) {
+    on_wake(follow_window);
+    follow_now();
+  }
   // The background and the font in the pixel format of the screen, now that it is known: the
   // same colours in another order, or, on a screen of another depth, loaded again.
   const std::pair<BITMAP **, const char *> early_pictures[] = {{&board, "graphics/board.pcx"},
@@ -232,8 +250,11 @@ void close_game()
   drop(komp);
   komp = nullptr;
   arm_waits(false);
+  on_wake(nullptr);
+  unwatch_window();
   // Freed here and not left to the exit: the library shuts down before any later clean-up runs.
   release_shared();
   stop_presenting();
+  drop_frames();
   end_as_signalled();
 }

@@ -23,6 +23,7 @@ void wait_tick()
 {
   for (;;) {
     const std::uint32_t seen = tick_bell.rung.load();
+    on_waking();
     if (block.load() != 0)
       break;
     if (closing())

@@ -1,5 +1,7 @@
 #include "platform/waits.h"
 
+#include "platform/keys.h"
+
 #include <allegro.h>
 
 #include <cerrno>
@@ -41,12 +43,17 @@ std::uint32_t settled = 0;
 
 std::uint32_t *word(bell &b) { return reinterpret_cast<std::uint32_t *>(&b.rung); }
 
-// Runs on the library's input thread for every key that goes into the buffer: rings, passes it on.
+// Runs on the library's input thread for every key that goes into the buffer: rings, passes it
+// on; a key that the window takes for itself goes no further.
 int key_arrived(int k)
 {
+  if (window_key(k >> 8))
+    return 0;
   key_bell.ring();
   return k;
 }
+
+void (*wake_work)() = nullptr;
 
 // Looks for a key that has rung but is not in the buffer yet; whether one came.
 bool catch_key()
@@ -85,6 +92,20 @@ void bell::sleep(std::uint32_t seen, std::chrono::nanoseconds limit)
   // Returns at once when the bell rang after seen was read; a signal or a spurious wake-up
   // returns early too, and every caller looks again in a loop.
   syscall(SYS_futex, word(*this), FUTEX_WAIT_PRIVATE, seen, tp, nullptr, 0);
+}
+
+void on_wake(void (*work)()) { wake_work = work; }
+
+void on_waking()
+{
+  if (wake_work)
+    wake_work();
+}
+
+void wake_waits()
+{
+  key_bell.ring();
+  tick_bell.ring();
 }
 
 void arm_waits(bool on)
@@ -151,6 +172,7 @@ int next_key()
     return readkey();
   for (;;) {
     const std::uint32_t seen = key_bell.rung.load();
+    on_waking();
     if (keypressed())
       return readkey();
     if (closing())
@@ -171,6 +193,7 @@ void nap(int ms)
   for (;;) {
     // Keys ring this bell too; the nap simply sleeps on for what is left.
     const std::uint32_t seen = key_bell.rung.load();
+    on_waking();
     const auto left = until - std::chrono::steady_clock::now();
     if (closing() || left <= left.zero())
       return;

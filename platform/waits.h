@@ -17,6 +17,13 @@ struct bell {
 extern bell key_bell;  // rung for every key on its way into the key buffer
 extern bell tick_bell; // rung by the timer callbacks
 
+// Work that every wait does each time it wakes, before it looks again (the window's new size,
+// say), on the waiting thread; and a wake-up for every wait, from any thread, for such work.
+void on_wake(void (*work)());
+void wake_waits();
+// Runs that work now, as a wait does on waking.
+void on_waking();
+
 // Hooks the keyboard and the window's close button to the bells (on) or unhooks them (off).
 // Until then next_key() is plain readkey(), as for the tests' own keyboards.
 void arm_waits(bool on = true);

@@ -1,57 +1,397 @@
 #include "platform/xscreen.h"
 
-#include <allegro.h>
-#include <xalleg.h>
+#include "platform/keys.h"
+#include "platform/present.h"
+#include "platform/waits.h"
+#include "platform/xlink.h"
 
 #include <X11/Xatom.h>
-
-#include <atomic>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
-// The library's own lock on its X connection, which its input thread also uses.
-extern "C" void _xwin_lock(BITMAP *);
-extern "C" void _xwin_unlock(BITMAP *);
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <dlfcn.h>
+#include <unistd.h>
+
+// The library's calls that the game makes itself, beside what its header declares.
 extern "C" void _xwin_flush_buffers(void);
 extern "C" void _xwin_handle_input(void);
+extern "C" void _xwin_private_handle_input(void);
 // The library's default icon for every window it makes, an X pixmap.
 extern "C" void *allegro_icon;
 
 namespace {
 
-struct x_lock {
-  x_lock() { _xwin_lock(nullptr); }
-  ~x_lock() { _xwin_unlock(nullptr); }
-  x_lock(const x_lock &) = delete;
-  x_lock &operator=(const x_lock &) = delete;
-};
+constexpr int pic_w = 640, pic_h = 480;
 
 std::atomic<bool> in_window{false};
 
-bool have_x() { return system_driver && system_driver->id == SYSTEM_XWINDOWS && _xwin.display; }
-
 Atom atom(const char *name) { return XInternAtom(_xwin.display, name, False); }
 
-// Sends a _NET_WM_STATE change to the window manager, as the desktop standard asks of a mapped
-// window. Nobody hears it on a display without one.
-void ask_state(Window w, const char *state)
+Window root() { return DefaultRootWindow(_xwin.display); }
+
+// Sends a _NET_WM_STATE change (1 add, 0 remove) to the window manager, as the desktop standard
+// asks of a mapped window. Nobody hears it on a display without one.
+void ask_state(Window w, long how, const char *state)
 {
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = w;
   e.xclient.message_type = atom("_NET_WM_STATE");
   e.xclient.format = 32;
-  e.xclient.data.l[0] = 1; // add
+  e.xclient.data.l[0] = how;
   e.xclient.data.l[1] = static_cast<long>(atom(state));
   e.xclient.data.l[3] = 1; // from an application
-  XSendEvent(_xwin.display, DefaultRootWindow(_xwin.display), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSendEvent(_xwin.display, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
 // Xlib's own handler prints the error and exits, from inside the library's drawing, which then
 // cannot shut down.
 int pass_x_error(Display *, XErrorEvent *) { return 0; }
 
+// ---- Monitors ----
+
+struct monitor {
+  box at;
+  int index; // as the desktop standard counts them, for _NET_WM_FULLSCREEN_MONITORS
+};
+
+box whole_screen()
+{
+  return {0, 0, DisplayWidth(_xwin.display, _xwin.screen),
+          DisplayHeight(_xwin.display, _xwin.screen)};
+}
+
+// The monitors (RandR's, in the order in which the server also counts them for Xinerama, which
+// the standard's indices follow), each cut to the screen as it is now; none without RandR 1.5.
+std::vector<monitor> monitors()
+{
+  std::vector<monitor> out;
+  Display *d = _xwin.display;
+  int events, errors, major = 0, minor = 0, count = 0;
+  if (!XRRQueryExtension(d, &events, &errors) || !XRRQueryVersion(d, &major, &minor) ||
+      major < 1 || (major == 1 && minor < 5))
+    return out;
+  XRRMonitorInfo *m = XRRGetMonitors(d, root(), True, &count);
+  if (!m)
+    return out;
+  const box s = whole_screen();
+  for (int i = 0; i < count; i++) {
+    const int x0 = std::max(m[i].x, s.x), y0 = std::max(m[i].y, s.y);
+    const int x1 = std::min(m[i].x + m[i].width, s.x + s.w);
+    const int y1 = std::min(m[i].y + m[i].height, s.y + s.h);
+    if (x1 > x0 && y1 > y0)
+      out.push_back({{x0, y0, x1 - x0, y1 - y0}, i});
+  }
+  XRRFreeMonitors(m);
+  return out;
+}
+
+// The monitor holding the point, else the first one, else the whole screen (index -1).
+monitor monitor_at(int px, int py)
+{
+  const std::vector<monitor> all = monitors();
+  for (const monitor &m : all)
+    if (px >= m.at.x && px < m.at.x + m.at.w && py >= m.at.y && py < m.at.y + m.at.h)
+      return m;
+  if (!all.empty())
+    return all.front();
+  return {whole_screen(), -1};
+}
+
+monitor under_pointer()
+{
+  Window r, child;
+  const box s = whole_screen();
+  int px = s.w / 2, py = s.h / 2, wx, wy;
+  unsigned int mask;
+  XQueryPointer(_xwin.display, root(), &r, &child, &px, &py, &wx, &wy, &mask);
+  return monitor_at(px, py);
+}
+
+// ---- The window manager ----
+
+Window window_property(Window w, const char *name)
+{
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char *data = nullptr;
+  Window found = None;
+  if (XGetWindowProperty(_xwin.display, w, atom(name), 0, 1, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && format == 32 && count == 1)
+    found = static_cast<Window>(*reinterpret_cast<unsigned long *>(data));
+  if (data)
+    XFree(data);
+  return found;
+}
+
+// Whether a window manager that follows the desktop standard runs: the root names a window of
+// its own that names itself.
+bool manager_runs()
+{
+  const Window check = window_property(root(), "_NET_SUPPORTING_WM_CHECK");
+  return check != None && window_property(check, "_NET_SUPPORTING_WM_CHECK") == check;
+}
+
+// Whether the manager shows the window full screen now.
+bool shown_full()
+{
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char *data = nullptr;
+  bool full = false;
+  const Atom fs = atom("_NET_WM_STATE_FULLSCREEN");
+  if (XGetWindowProperty(_xwin.display, _xwin.wm_window, atom("_NET_WM_STATE"), 0, 64, False,
+                         XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const unsigned long *states = reinterpret_cast<unsigned long *>(data);
+    for (unsigned long i = 0; i < count; i++)
+      full = full || states[i] == fs;
+  }
+  if (data)
+    XFree(data);
+  return full;
+}
+
+// Asks the manager to cover just that monitor when full screen.
+void ask_monitor(int index)
+{
+  if (index < 0)
+    return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = _xwin.wm_window;
+  e.xclient.message_type = atom("_NET_WM_FULLSCREEN_MONITORS");
+  e.xclient.format = 32;
+  for (int i = 0; i < 4; i++)
+    e.xclient.data.l[i] = index; // top, bottom, left, right
+  e.xclient.data.l[4] = 1;
+  XSendEvent(_xwin.display, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+// Full screen wants the compositor out of the way; a window leaves it to the desktop.
+void bypass_compositor(bool full)
+{
+  if (full) {
+    const unsigned long yes = 1;
+    XChangeProperty(_xwin.display, _xwin.wm_window, atom("_NET_WM_BYPASS_COMPOSITOR"),
+                    XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&yes), 1);
+  } else {
+    XDeleteProperty(_xwin.display, _xwin.wm_window, atom("_NET_WM_BYPASS_COMPOSITOR"));
+  }
+}
+
+// ---- Before the window is mapped ----
+
+// The place and size the window is to come up at, given to the manager in the size hints that
+// the library sets just before it maps the window; off until dress_window asks for it.
+struct first_place {
+  bool on = false;
+  box at;
+} first;
+
+// The hints a window of the game's own takes: where it is (so that managers place it on the
+// chosen monitor), its size, and no smaller than the picture at 1x; no largest size, so that
+// the manager may resize, maximise and show it full screen.
+void own_hints(XSizeHints &h, const box &at)
+{
+  h.flags = USPosition | PPosition | USSize | PSize | PMinSize | PWinGravity;
+  h.x = at.x;
+  h.y = at.y;
+  h.width = at.w;
+  h.height = at.h;
+  h.min_width = std::min(pic_w, at.w);
+  h.min_height = std::min(pic_h, at.h);
+  h.win_gravity = NorthWestGravity;
+}
+
+// ---- Following the window ----
+
+view_settings view;     // what the picture follows
+bool watching = false;  // the window's changes are followed
+std::atomic<int> room_w{0}, room_h{0}; // the window's inside, as last heard of
+std::atomic<bool> to_follow{false};    // a new size or an uncovered window, not yet followed
+std::atomic<bool> to_switch{false};    // F11 pressed, not yet carried out
+bool f11_down = false;
+bool focused = false;
+int randr_events = -1;
+void (*library_redrawer)(int, int, int, int) = nullptr;
+
+void follow_soon()
+{
+  to_follow = true;
+  wake_waits();
+}
+
+// The library's hook for an uncovered part of the window: the picture is shown again whole, by
+// the thread that draws it.
+void uncovered(int, int, int, int) { follow_soon(); }
+
+// Seen before the library reads the events, and left in the queue: the focus going and coming.
+// The library lets go of every held key when it goes.
+Bool look_at_event(Display *, XEvent *e, XPointer)
+{
+  if (e->type != FocusIn && e->type != FocusOut)
+    return False;
+  const XFocusChangeEvent &f = e->xfocus;
+  if (f.window != _xwin.wm_window && f.window != _xwin.window)
+    return False;
+  // Only the keyboard's focus moving between windows: not a grab of the manager's for a moment,
+  // nor a move inside the game's own two windows, nor the pointer's.
+  if (f.mode == NotifyGrab || f.mode == NotifyUngrab)
+    return False;
+  if (f.detail == NotifyInferior || f.detail == NotifyPointer || f.detail == NotifyPointerRoot ||
+      f.detail == NotifyDetailNone)
+    return False;
+  if (e->type == FocusIn) {
+    focused = true;
+  } else if (focused) {
+    focused = false;
+    lost_focus();
+  }
+  return False;
+}
+
+// F11: the library's low-level keyboard hook hears it once per press (repeats too, which count
+// for nothing); the switch itself waits for the end of the library's round of input.
+void heard_scancode(int code)
+{
+  if ((code & 0x7f) != KEY_F11)
+    return;
+  if (code & 0x80) {
+    f11_down = false;
+  } else if (!f11_down) {
+    f11_down = true;
+    to_switch = true;
+  }
+}
+
+// The window's middle, on the root.
+void window_middle(int &x, int &y)
+{
+  Window child;
+  Window r;
+  int wx, wy;
+  unsigned int w = pic_w, h = pic_h, border, depth;
+  XGetGeometry(_xwin.display, _xwin.wm_window, &r, &wx, &wy, &w, &h, &border, &depth);
+  x = y = 0;
+  XTranslateCoordinates(_xwin.display, _xwin.wm_window, root(), static_cast<int>(w / 2),
+                        static_cast<int>(h / 2), &x, &y, &child);
+}
+
+// Full screen to a window and back, on the monitor the window is on now. A manager is asked; on
+// a display without one the game moves and sizes its window itself.
+void switch_screen()
+{
+  Display *d = _xwin.display;
+  const bool manager = manager_runs();
+  const bool full_now = manager ? shown_full() : !in_window;
+  int mx, my;
+  window_middle(mx, my);
+  const monitor m = monitor_at(mx, my);
+  if (full_now) {
+    in_window = true;
+    view_settings w = view;
+    w.window = true;
+    const layout l = lay_out(w, m.at, pic_w, pic_h);
+    if (manager)
+      ask_state(_xwin.wm_window, 0, "_NET_WM_STATE_FULLSCREEN");
+    bypass_compositor(false);
+    XMoveResizeWindow(d, _xwin.wm_window, l.window.x, l.window.y,
+                      static_cast<unsigned>(l.window.w), static_cast<unsigned>(l.window.h));
+  } else {
+    in_window = false;
+    bypass_compositor(true);
+    if (manager) {
+      ask_state(_xwin.wm_window, 1, "_NET_WM_STATE_FULLSCREEN");
+      ask_monitor(m.index);
+    } else {
+      XMoveResizeWindow(d, _xwin.wm_window, m.at.x, m.at.y, static_cast<unsigned>(m.at.w),
+                        static_cast<unsigned>(m.at.h));
+      XRaiseWindow(d, _xwin.wm_window);
+    }
+  }
+  XFlush(d);
+}
+
+// The X screen took another size. A manager moves its full-screen windows itself; on a display
+// without one, a full-screen window goes to the monitor it is on as that is now.
+void screen_resized()
+{
+  if (in_window || manager_runs())
+    return;
+  int mx, my;
+  window_middle(mx, my);
+  const box s = whole_screen();
+  const monitor m = mx < s.w && my < s.h ? monitor_at(mx, my) : under_pointer();
+  XMoveResizeWindow(_xwin.display, _xwin.wm_window, m.at.x, m.at.y,
+                    static_cast<unsigned>(m.at.w), static_cast<unsigned>(m.at.h));
+}
+
+// The library's hook for a round of input from the display, which runs with its lock held: the
+// events it has no use for first (the window's new size, the screen's), then its own round,
+// then what F11 asked for.
+void read_input()
+{
+  Display *d = _xwin.display;
+  XEvent e;
+  bool resized = false, screen_changed = false;
+  while (XCheckTypedWindowEvent(d, _xwin.wm_window, ConfigureNotify, &e)) {
+    if (e.xconfigure.width != room_w.load() || e.xconfigure.height != room_h.load())
+      resized = true;
+    room_w = e.xconfigure.width;
+    room_h = e.xconfigure.height;
+  }
+  while (XCheckTypedWindowEvent(d, root(), ConfigureNotify, &e))
+    screen_changed = true;
+  if (randr_events >= 0)
+    while (XCheckTypedEvent(d, randr_events + RRScreenChangeNotify, &e)) {
+      XRRUpdateConfiguration(&e);
+      screen_changed = true;
+    }
+  XCheckIfEvent(d, &e, look_at_event, nullptr);
+  _xwin_private_handle_input();
+  if (to_switch.exchange(false))
+    switch_screen();
+  if (screen_changed)
+    screen_resized();
+  if (resized)
+    follow_soon();
+}
+
 } // namespace
+
+// Xlib's call for a window's size hints, taken over for the one call the library makes just
+// before it maps the game's window, whose hints pin the window to one size: the game's own go
+// in their place, and the window takes its place and size before the manager first sees it.
+// Every other call goes on to Xlib's own.
+extern "C" void XSetWMNormalHints(Display *d, Window w, XSizeHints *hints)
+{
+  using xlib_call = void (*)(Display *, Window, XSizeHints *);
+  static const xlib_call xlib = reinterpret_cast<xlib_call>(dlsym(RTLD_NEXT, "XSetWMNormalHints"));
+  if (!xlib)
+    return;
+  if (first.on && have_x() && d == _xwin.display && w == _xwin.wm_window && hints) {
+    first.on = false;
+    XSizeHints ours = *hints;
+    own_hints(ours, first.at);
+    const auto w_ = static_cast<unsigned>(first.at.w), h_ = static_cast<unsigned>(first.at.h);
+    XMoveResizeWindow(d, w, first.at.x, first.at.y, w_, h_);
+    XResizeWindow(d, _xwin.window, w_, h_);
+    room_w = first.at.w;
+    room_h = first.at.h;
+    xlib(d, w, &ours);
+    return;
+  }
+  xlib(d, w, hints);
+}
 
 bool window_chosen() { return in_window.load(); }
 
@@ -59,43 +399,10 @@ void no_library_icon() { allegro_icon = nullptr; }
 
 box pointer_monitor()
 {
-  box whole{0, 0, 640, 480};
   if (!have_x())
-    return whole;
+    return {0, 0, pic_w, pic_h};
   x_lock lock;
-  Display *d = _xwin.display;
-  Window root = DefaultRootWindow(d);
-  whole = {0, 0, DisplayWidth(d, _xwin.screen), DisplayHeight(d, _xwin.screen)};
-
-  Window r, child;
-  int px = whole.w / 2, py = whole.h / 2, wx, wy;
-  unsigned int mask;
-  XQueryPointer(d, root, &r, &child, &px, &py, &wx, &wy, &mask);
-
-  int events, errors, count = 0;
-  if (!XRRQueryExtension(d, &events, &errors))
-    return whole;
-  int major = 0, minor = 0;
-  // Monitors came with RandR 1.5.
-  if (!XRRQueryVersion(d, &major, &minor) || major < 1 || (major == 1 && minor < 5))
-    return whole;
-  XRRMonitorInfo *m = XRRGetMonitors(d, root, True, &count);
-  if (!m)
-    return whole;
-  box found = whole;
-  int primary = -1, under = -1;
-  for (int i = 0; i < count; i++) {
-    if (m[i].primary && primary < 0)
-      primary = i;
-    if (under < 0 && px >= m[i].x && px < m[i].x + m[i].width && py >= m[i].y &&
-        py < m[i].y + m[i].height)
-      under = i;
-  }
-  const int pick = under >= 0 ? under : primary >= 0 ? primary : count > 0 ? 0 : -1;
-  if (pick >= 0 && m[pick].width > 0 && m[pick].height > 0)
-    found = {m[pick].x, m[pick].y, m[pick].width, m[pick].height};
-  XRRFreeMonitors(m);
-  return found;
+  return under_pointer().at;
 }
 
 void dress_window(const char *title, const char *wm_class, const window_icon &icon, const box &at,
@@ -117,22 +424,48 @@ void dress_window(const char *title, const char *wm_class, const window_icon &ic
   XSetClassHint(d, w, &hint);
 
   const unsigned char *utf8 = reinterpret_cast<const unsigned char *>(title);
+  const int title_length = static_cast<int>(std::strlen(title));
   XChangeProperty(d, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace, utf8,
-                  static_cast<int>(std::char_traits<char>::length(title)));
+                  title_length);
+  XSetIconName(d, w, title);
+  XChangeProperty(d, w, atom("_NET_WM_ICON_NAME"), atom("UTF8_STRING"), 8, PropModeReplace, utf8,
+                  title_length);
   if (!icon.empty())
     XChangeProperty(d, w, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(icon.data()),
                     static_cast<int>(icon.size()));
+
+  // Which process and which machine the window belongs to, for the desktop's task list.
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(d, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char *>(&pid), 1);
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
+    char *names[] = {host};
+    XTextProperty machine;
+    if (XStringListToTextProperty(names, 1, &machine)) {
+      XSetWMClientMachine(d, w, &machine);
+      XFree(machine.value);
+    }
+  }
+
   if (full) {
     // Set before the window is mapped, so that it comes up full screen.
     Atom state = atom("_NET_WM_STATE_FULLSCREEN");
     XChangeProperty(d, w, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(&state), 1);
   }
+  bypass_compositor(full);
   // Without a window manager the window stays where it is put; with one, this tells it which
   // monitor is meant.
   XMoveWindow(d, w, at.x, at.y);
   XFlush(d);
+}
+
+void place_before_map(const box &at)
+{
+  first.on = true;
+  first.at = at;
 }
 
 void ask_full_screen()
@@ -140,8 +473,74 @@ void ask_full_screen()
   if (!have_x())
     return;
   x_lock lock;
-  ask_state(_xwin.wm_window, "_NET_WM_STATE_FULLSCREEN");
+  ask_state(_xwin.wm_window, 1, "_NET_WM_STATE_FULLSCREEN");
+  int mx, my;
+  window_middle(mx, my);
+  ask_monitor(monitor_at(mx, my).index);
   XSync(_xwin.display, False);
+}
+
+void watch_window(const view_settings &v)
+{
+  if (!have_x())
+    return;
+  x_lock lock;
+  view = v;
+  Display *d = _xwin.display;
+  int errors;
+  if (XRRQueryExtension(d, &randr_events, &errors))
+    XRRSelectInput(d, root(), RRScreenChangeNotifyMask);
+  else
+    randr_events = -1;
+  XSelectInput(d, root(), StructureNotifyMask);
+  library_redrawer = _xwin_window_redrawer;
+  _xwin_window_redrawer = uncovered;
+  _xwin_input_handler = read_input;
+  keyboard_lowlevel_callback = heard_scancode;
+  watching = true;
+}
+
+void follow_now()
+{
+  if (!have_x() || !watching)
+    return;
+  {
+    x_lock lock;
+    Window r;
+    int x, y;
+    unsigned int w, h, border, depth;
+    if (XGetGeometry(_xwin.display, _xwin.wm_window, &r, &x, &y, &w, &h, &border, &depth)) {
+      room_w = static_cast<int>(w);
+      room_h = static_cast<int>(h);
+    }
+  }
+  to_follow = true;
+  follow_window();
+}
+
+void follow_window()
+{
+  if (!watching || !to_follow.exchange(false))
+    return;
+  const int w = std::max(1, room_w.load()), h = std::max(1, room_h.load());
+  {
+    x_lock lock;
+    // The library's drawing window inside the managed one takes all of it.
+    XResizeWindow(_xwin.display, _xwin.window, static_cast<unsigned>(w),
+                  static_cast<unsigned>(h));
+  }
+  present_in(place_in(view, w, h, pic_w, pic_h));
+}
+
+void unwatch_window()
+{
+  if (!watching)
+    return;
+  x_lock lock;
+  keyboard_lowlevel_callback = nullptr;
+  _xwin_input_handler = nullptr;
+  _xwin_window_redrawer = library_redrawer;
+  watching = false;
 }
 
 void take_input()

@@ -27,9 +27,26 @@ void dress_window(const char *title, const char *wm_class, const window_icon &ic
 // with, until F11 changes it. This is what the player's settings keep.
 bool window_chosen();
 
+// For a window whose picture the game shows itself (xframes.h): the window comes up at that
+// place and size, with size hints that let the manager move, resize and maximise it and show it
+// full screen. Called before the graphics mode maps the window.
+void place_before_map(const box &at);
+
 // After the graphics mode has mapped the window: asks a window manager again for full screen,
-// in the way the desktop standard asks of a mapped window.
+// in the way the desktop standard asks of a mapped window, on the monitor the window is on.
 void ask_full_screen();
+
+// From here on (called before the window is mapped) the window is watched: its size as the
+// manager, the player or the screen changes it, F11, and the keyboard's focus (keys.h). The
+// picture follows the window with the settings in v.
+void watch_window(const view_settings &v);
+// Puts the picture where it belongs in the window now, once presenting has started.
+void follow_now();
+// When the window changed its size or was uncovered since the last look, puts the picture
+// where it belongs now and shows it whole. On the thread that draws: every wait calls it.
+void follow_window();
+// Stops watching, before the library shuts down.
+void unwatch_window();
 
 // Reads the keys that have come from the display since the library last looked, now: the library
 // itself looks only every 10 ms. A tick of play calls it right before it reads the keys.

@@ -53,6 +53,8 @@ void setup_game(state &s, int players, int speed, bool timed)
   if (board)
     copy(board, screen, 0, 0, 0, 0, width(board), height(board));
 
+  // Only a focus lost from here on pauses the game.
+  focus_gone();
   start_match(s, players, speed, s.happenings);
   show(s);
   present_all();

@@ -35,7 +35,8 @@ struct state : match, drawer {
 void setup_game(state &s, int players, int speed, bool timed = false);
 
 // The keys of a tick, each read once: Escape as it stands when the tick comes, then, while P is
-// held, the pause until Enter (or the window closing), then the worms' keys as they stand after it.
+// held or when the window lost the keyboard's focus since the last tick, the pause until Enter
+// (or the window closing), then the worms' keys as they stand after it.
 input read_keys(const keymap &keys);
 
 // One tick: the keys, the rules, then the drawing and the sounds of what happened.

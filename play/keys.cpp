@@ -4,17 +4,16 @@
 #include "platform/keys.h"
 #include "platform/waits.h"
 
-#include <chrono>
-#include <thread>
 
 namespace {
 
-// Holds the game while P is down, until Enter is seen (or the window closes); a short sleep
-// keeps the core free.
+// Holds the game while P is down, or after the focus went to another window, until Enter is
+// seen (or the window closes); a short nap keeps the core free and lets the picture follow its
+// window meanwhile.
 void pause_game()
 {
   while (!held(KEY_ENTER) && !closing())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    nap(1);
 }
 
 } // namespace
@@ -24,7 +23,7 @@ input read_keys(const keymap &keys)
   input in;
   // Escape counts as it stood when the tick came; one pressed during the pause does not.
   in.escape = held(KEY_ESC);
-  if (held(KEY_P))
+  if (held(KEY_P) || focus_gone())
     pause_game();
   for (int i = 0; i < 2; i++)
     in.worm[i] = {held(keys.left[i]), held(keys.right[i]), held(keys.fast[i])};

@@ -2,7 +2,7 @@
 # Installs the Debian packages that are missing: "play" for building and playing, "package" for
 # building the Debian package, "test" for the tests too.
 set -e
-play="g++ cmake make pkg-config liballegro4-dev libx11-dev libxrandr-dev freepats"
+play="g++ cmake make pkg-config liballegro4-dev libx11-dev libxrandr-dev libxext-dev freepats"
 test="$play libgtest-dev libbenchmark-dev xvfb xserver-xorg-core xserver-xorg-video-dummy
       x11-xserver-utils xdotool libxtst6 libxdamage1 alsa-utils sox timidity
       python3-pil python3-numpy python3-mido python3-xlib clang libclang-rt-14-dev gdb desktop-file-utils appstream man-db

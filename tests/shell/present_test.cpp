@@ -4,6 +4,7 @@
 #include "scores/scores.h"
 #include "shell/extro.h"
 #include "shell/intro.h"
+#include "platform/fit.h"
 #include "platform/present.h"
 #include "shell/shell.h"
 #include "platform/view.h"
@@ -76,6 +77,75 @@ TEST(Layout, WindowScaleAndPlaceOnEachMonitor)
   }
 }
 
+// The fit picture fills the monitor's height (or width) in the picture's proportions.
+TEST(Layout, FitTakesTheLargestPictureThatFits)
+{
+  struct fitting {
+    const char *what;
+    bool window;
+    box monitor;
+    box expect_window;
+    int n, x, y, w, h;
+  };
+  const fitting fits[] = {
+      {"a 1366 x 768 laptop", false, {0, 0, 1366, 768}, {0, 0, 1366, 768}, 2, 171, 0, 1024, 768},
+      {"1920 x 1080", false, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 3, 240, 0, 1440, 1080},
+      {"a portrait monitor", false, {0, 0, 1080, 1920}, {0, 0, 1080, 1920}, 2, 0, 555, 1080, 810},
+      {"the right of two, full", false, {1920, 0, 1920, 1080}, {1920, 0, 1920, 1080}, 3, 240, 0,
+       1440, 1080},
+      {"a window on 1920 x 1080", true, {0, 0, 1920, 1080}, {312, 54, 1296, 972}, 3, 0, 0, 1296,
+       972},
+      {"the game's own size", false, {0, 0, 640, 480}, {0, 0, 640, 480}, 1, 0, 0, 640, 480},
+  };
+  for (const fitting &f : fits) {
+    view_settings v;
+    v.window = f.window;
+    v.fit = true;
+    const layout l = lay_out(v, f.monitor, 640, 480);
+    EXPECT_TRUE(same(l.window, f.expect_window)) << f.what << ": window " << l.window;
+    EXPECT_EQ(l.n, f.n) << f.what;
+    EXPECT_EQ(l.x, f.x) << f.what;
+    EXPECT_EQ(l.y, f.y) << f.what;
+    EXPECT_EQ(l.w, f.w) << f.what;
+    EXPECT_EQ(l.h, f.h) << f.what;
+  }
+}
+
+// As the window changes its size, the picture takes the largest whole scale that fits it, the
+// chosen one while it fits, centred; a window smaller than the picture shows its top left.
+TEST(Layout, ThePictureFollowsTheWindowsSize)
+{
+  struct following {
+    const char *what;
+    int scale;
+    bool fit;
+    int room_w, room_h;
+    int n, x, y, w, h;
+  };
+  const following cases[] = {
+      {"made full screen on 1920 x 1080", 0, false, 1920, 1080, 2, 320, 60, 1280, 960},
+      {"resized to 900 x 700", 0, false, 900, 700, 1, 130, 110, 640, 480},
+      {"maximised on 3840 x 2160", 0, false, 3840, 2100, 4, 640, 90, 2560, 1920},
+      {"3x chosen, and it fits", 3, false, 2000, 1500, 3, 40, 30, 1920, 1440},
+      {"3x chosen, but the window shrank", 3, false, 1300, 1000, 2, 10, 20, 1280, 960},
+      {"smaller than the picture", 0, false, 500, 300, 1, 0, 0, 640, 480},
+      {"fit in 900 x 700", 0, true, 900, 700, 2, 0, 12, 900, 675},
+      {"fit in a window smaller than the picture", 0, true, 600, 400, 1, 0, 0, 640, 480},
+      {"fit that is a whole scale", 0, true, 1280, 960, 2, 0, 0, 1280, 960},
+  };
+  for (const following &c : cases) {
+    view_settings v;
+    v.scale = c.scale;
+    v.fit = c.fit;
+    const placement p = place_in(v, c.room_w, c.room_h, 640, 480);
+    EXPECT_EQ(p.n, c.n) << c.what;
+    EXPECT_EQ(p.x, c.x) << c.what;
+    EXPECT_EQ(p.y, c.y) << c.what;
+    EXPECT_EQ(p.w, c.w) << c.what;
+    EXPECT_EQ(p.h, c.h) << c.what;
+  }
+}
+
 TEST(Layout, ComplaintSaysWhatItPlaysAt)
 {
   const layout l = lay_out({false, 3}, {0, 0, 1920, 1080}, 640, 480);
@@ -87,6 +157,7 @@ struct reading {
   bool window;
   int n;
   int complaints;
+  bool fit = false;
 };
 
 const reading readings[] = {
@@ -94,7 +165,8 @@ const reading readings[] = {
     {"window", "3", true, 3, 0},     {nullptr, "1", false, 1, 0},   {nullptr, "8", false, 8, 0},
     {"", "", false, 0, 0},           {"Window", nullptr, false, 0, 1}, {"big", "9", false, 0, 2},
     {nullptr, "0", false, 0, 1},     {nullptr, "2x", false, 0, 1}, {nullptr, "-2", false, 0, 1},
-    {nullptr, "12", false, 0, 1},
+    {nullptr, "12", false, 0, 1},    {nullptr, "fit", false, 0, 0, true},
+    {"window", "fit", true, 0, 0, true}, {nullptr, "Fit", false, 0, 1}, {nullptr, "fit ", false, 0, 1},
 };
 
 TEST(Settings, KnownValuesAndOneLineForEachUnknownOne)
@@ -106,6 +178,7 @@ TEST(Settings, KnownValuesAndOneLineForEachUnknownOne)
                              (r.scale ? r.scale : "(none)");
     EXPECT_EQ(v.window, r.window) << what;
     EXPECT_EQ(v.scale, r.n) << what;
+    EXPECT_EQ(v.fit, r.fit) << what;
     EXPECT_EQ(int(said.size()), r.complaints) << what;
   }
   std::vector<std::string> said;
@@ -113,7 +186,8 @@ TEST(Settings, KnownValuesAndOneLineForEachUnknownOne)
   ASSERT_EQ(said.size(), 2u);
   EXPECT_EQ(said[0], "screen = big in allegro.cfg is neither full nor window; playing full screen");
   EXPECT_EQ(said[1],
-            "scale = x in allegro.cfg is neither auto nor a whole number from 1 to 8; using auto");
+            "scale = x in allegro.cfg is neither auto, fit nor a whole number from 1 to 8; "
+            "using auto");
 }
 
 // ---- What reaches the real screen ----
@@ -284,6 +358,201 @@ TEST(Presenter, PresentsOnlyWhatWasMarked)
       destroy_bitmap(real);
       seen = nullptr;
     }
+}
+
+// ---- Frames of the game's own, in a window that changes its size ----
+
+// A window in memory, as a frame sink shows into it: W x H pixels of the frame's own order,
+// which is not the canvas's, in rows wider than the frame.
+struct memory_window {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint32_t> frame_pixels;
+  frame made;
+  int shows = 0;
+  std::string first_wrong;
+  bool check_each = true;
+};
+memory_window *win = nullptr;
+
+bool make_memory_frame(int w, int h, frame &f)
+{
+  f.pitch = w + 3;
+  f.w = w;
+  f.h = h;
+  f.r_shift = 8, f.g_shift = 16, f.b_shift = 0;
+  win->frame_pixels.assign(std::size_t(f.pitch) * h, 0xdeadbeef);
+  f.pixels = win->frame_pixels.data();
+  win->made = f;
+  return true;
+}
+
+// The canvas's colour at (x, y) in the frame's order.
+std::uint32_t canvas_colour(const frame &f, int x, int y)
+{
+  const int c = getpixel(screen, x, y);
+  const int d = bitmap_color_depth(screen);
+  return f.pixel(getr_depth(d, c), getg_depth(d, c), getb_depth(d, c));
+}
+
+// Where the memory window first differs from the canvas in n x n blocks at (x, y), black all
+// around; empty when it does not.
+std::string window_mismatch(placement at)
+{
+  const frame &f = win->made;
+  std::vector<std::uint32_t> want(std::size_t(win->w));
+  int made_for = -1; // the canvas row that want holds, -1 for black
+  for (int y = 0; y < win->h; y++) {
+    const int py = y - at.y;
+    const int row = py >= 0 && py < 480 * at.n ? py / at.n : -1;
+    if (row != made_for)
+      std::fill(want.begin(), want.end(), 0);
+    if (row >= 0 && row != made_for)
+      for (int cx = 0; cx < 640; cx++) {
+        const std::uint32_t c = canvas_colour(f, cx, py / at.n);
+        for (int k = 0; k < at.n; k++)
+          if (at.x + cx * at.n + k < win->w)
+            want[std::size_t(at.x + cx * at.n + k)] = c;
+      }
+    made_for = row;
+    const std::uint32_t *got = &win->pixels[std::size_t(y) * win->w];
+    for (int x = 0; x < win->w; x++)
+      if (got[x] != want[std::size_t(x)])
+        return "(" + std::to_string(x) + ", " + std::to_string(y) + ") of the window";
+  }
+  return "";
+}
+
+void show_in_memory(const frame &f, const area *rects, int count, int x, int y)
+{
+  for (int i = 0; i < count; i++)
+    for (int ry = rects[i].y; ry < rects[i].y + rects[i].h; ry++)
+      for (int rx = rects[i].x; rx < rects[i].x + rects[i].w; rx++)
+        win->pixels[std::size_t(y + ry) * win->w + x + rx] = f.row(ry)[rx];
+  win->shows++;
+  if (win->check_each && win->first_wrong.empty()) {
+    const std::string where = window_mismatch(presented_at());
+    if (!where.empty())
+      win->first_wrong = "show " + std::to_string(win->shows) + " at " + where;
+  }
+}
+
+void clear_memory_around(int x, int y, int w, int h)
+{
+  for (int wy = 0; wy < win->h; wy++)
+    for (int wx = 0; wx < win->w; wx++)
+      if (wx < x || wy < y || wx >= x + w || wy >= y + h)
+        win->pixels[std::size_t(wy) * win->w + wx] = 0;
+}
+
+const frame_sink memory_sink{make_memory_frame, show_in_memory, clear_memory_around};
+
+// The window takes a new size, left holding whatever it showed, as a window manager leaves it.
+void resize_window(int w, int h)
+{
+  std::vector<std::uint32_t> kept(std::size_t(w) * h, 0x00777777);
+  for (int y = 0; y < std::min(h, win->h); y++)
+    for (int x = 0; x < std::min(w, win->w); x++)
+      kept[std::size_t(y) * w + x] = win->pixels[std::size_t(y) * win->w + x];
+  win->w = w, win->h = h;
+  win->pixels = kept;
+}
+
+TEST(Frames, EveryFrameOfEveryScreenReachesTheWindowBlockForBlock)
+{
+  for (int n : {1, 2}) {
+    fresh_world();
+    memory_window mw;
+    win = &mw;
+    resize_window(640 * n + 40, 480 * n + 20);
+    BITMAP *memory = screen;
+    ASSERT_TRUE(start_presenting(memory_sink, 640, 480, {n, 20, 10}));
+    every_screen();
+    stop_presenting();
+    EXPECT_EQ(screen, memory) << "the screen given back";
+    EXPECT_GT(mw.shows, 500) << n << "x";
+    EXPECT_EQ(mw.first_wrong, "") << n << "x";
+    win = nullptr;
+  }
+}
+
+// A window resized in the middle of the menu: the picture moves and changes its scale at once,
+// with nothing of the old picture left around it.
+TEST(Frames, ThePictureFollowsTheWindowToEachNewPlaceAndScale)
+{
+  fresh_world();
+  memory_window mw;
+  win = &mw;
+  resize_window(1400, 1000);
+  ASSERT_TRUE(start_presenting(memory_sink, 640, 480, place_in({}, 1400, 1000, 640, 480)));
+  const struct {
+    int w, h;
+  } sizes[] = {{900, 700}, {1920, 1080}, {700, 500}, {1920, 1080}};
+  std::vector<typed> keys{key_gap, press(KEY_DOWN)};
+  int up = 0;
+  for (const auto &size : sizes)
+    keys.push_back(typed(press(up++ % 2 ? KEY_DOWN : KEY_UP), [size] {
+      resize_window(size.w, size.h);
+      present_in(place_in({}, size.w, size.h, 640, 480));
+      EXPECT_EQ(window_mismatch(presented_at()), "") << "at once in " << size.w << " x " << size.h;
+    }));
+  keys.push_back(press(KEY_ENTER));
+  script_typed(keys);
+  int choice = 0, speed = 3;
+  mmenu(&choice, &speed);
+  EXPECT_EQ(mw.first_wrong, "");
+  EXPECT_EQ(presented_at().n, 2);
+  EXPECT_EQ(presented_at().x, 320);
+  stop_presenting();
+  win = nullptr;
+}
+
+// A fit picture is drawn piece by piece, only where the canvas changed: after every frame the
+// window holds what drawing the whole canvas afresh gives.
+TEST(Frames, AFitPictureDrawnPieceByPieceIsTheWholePictureDrawnAfresh)
+{
+  fresh_world();
+  memory_window mw;
+  mw.check_each = false;
+  win = &mw;
+  resize_window(1366, 768);
+  view_settings fit;
+  fit.fit = true;
+  const placement at = place_in(fit, 1366, 768, 640, 480);
+  ASSERT_EQ(at.w, 1024);
+  ASSERT_TRUE(start_presenting(memory_sink, 640, 480, at));
+  const fit_plan plan = plan_fit(640, 480, at.w, at.h);
+  std::vector<std::uint32_t> fresh;
+  int frames_checked = 0;
+  std::string first_wrong;
+  auto compare = [&] {
+    frame f = mw.made;
+    fresh.assign(std::size_t(f.pitch) * f.h, 0);
+    f.pixels = fresh.data();
+    ASSERT_TRUE(fit_draw(plan, screen, {0, 0, f.w, f.h}, f));
+    for (int y = 0; y < f.h && first_wrong.empty(); y++)
+      for (int x = 0; x < f.w; x++)
+        if (mw.pixels[std::size_t(at.y + y) * mw.w + at.x + x] != f.row(y)[x]) {
+          first_wrong = "frame " + std::to_string(frames_checked) + " at (" +
+                        std::to_string(x) + ", " + std::to_string(y) + ") of the picture";
+          break;
+        }
+    frames_checked++;
+  };
+  // The menu's keys and a game: small changes, each one marked.
+  std::vector<typed> keys{key_gap};
+  for (int k : {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_RIGHT, KEY_LEFT, KEY_DOWN, KEY_LEFT,
+                KEY_UP, KEY_UP, KEY_UP, KEY_UP})
+    keys.push_back(typed(press(k), compare));
+  keys.push_back(typed(press(KEY_ENTER), compare));
+  script_typed(keys);
+  int choice = 0, speed = 3;
+  mmenu(&choice, &speed);
+  compare();
+  EXPECT_EQ(frames_checked, 14);
+  EXPECT_EQ(first_wrong, "");
+  stop_presenting();
+  win = nullptr;
 }
 
 TEST(Presenter, WithoutOneEveryCallIsHarmless)

@@ -1,0 +1,211 @@
+#include "platform/xframes.h"
+
+#include "platform/xlink.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdlib>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace {
+
+XImage *image = nullptr;
+XShmSegmentInfo segment{};
+bool shared = false;
+
+// Where a channel's 8 bits lie in a mask, or -1 when the mask is not 8 bits on a byte.
+int byte_shift(unsigned long mask)
+{
+  for (int s : {0, 8, 16, 24})
+    if (mask == 0xfful << s)
+      return s;
+  return -1;
+}
+
+Visual *visual() { return DefaultVisual(_xwin.display, _xwin.screen); }
+
+// Whether a pixmap of the screen's depth keeps its pixels in 32 bits.
+bool thirty_two_bit_pixels(int depth)
+{
+  int count = 0;
+  XPixmapFormatValues *f = XListPixmapFormats(_xwin.display, &count);
+  bool found = false;
+  for (int i = 0; i < count; i++)
+    if (f[i].depth == depth)
+      found = f[i].bits_per_pixel == 32;
+  if (f)
+    XFree(f);
+  return found;
+}
+
+// Errors of the shared-memory attach, which a server on another machine refuses.
+bool attach_failed = false;
+int note_attach_error(Display *, XErrorEvent *)
+{
+  attach_failed = true;
+  return 0;
+}
+
+void free_image()
+{
+  if (!image)
+    return;
+  if (shared) {
+    XShmDetach(_xwin.display, &segment);
+    XSync(_xwin.display, False);
+    XDestroyImage(image);
+    shmdt(segment.shmaddr);
+  } else {
+    XDestroyImage(image); // frees the pixels too
+  }
+  image = nullptr;
+  shared = false;
+  segment = {};
+}
+
+// An image in shared memory, which the server reads in place: null where it cannot be had.
+XImage *shared_image(int w, int h)
+{
+  Display *d = _xwin.display;
+  if (!XShmQueryExtension(d))
+    return nullptr;
+  XImage *im = XShmCreateImage(d, visual(), static_cast<unsigned>(DefaultDepth(d, _xwin.screen)),
+                               ZPixmap, nullptr, &segment, static_cast<unsigned>(w),
+                               static_cast<unsigned>(h));
+  if (!im)
+    return nullptr;
+  segment.shmid = shmget(IPC_PRIVATE, std::size_t(im->bytes_per_line) * h, IPC_CREAT | 0600);
+  if (segment.shmid < 0) {
+    XDestroyImage(im);
+    return nullptr;
+  }
+  segment.shmaddr = im->data = static_cast<char *>(shmat(segment.shmid, nullptr, 0));
+  if (segment.shmaddr == reinterpret_cast<char *>(-1)) {
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    im->data = nullptr;
+    XDestroyImage(im);
+    return nullptr;
+  }
+  segment.readOnly = False;
+  attach_failed = false;
+  XErrorHandler was = XSetErrorHandler(note_attach_error);
+  XShmAttach(d, &segment);
+  XSync(d, False);
+  XSetErrorHandler(was);
+  // Marked for removal at once: it goes when the game and the server have both let go of it,
+  // however the game ends.
+  shmctl(segment.shmid, IPC_RMID, nullptr);
+  if (attach_failed) {
+    shmdt(segment.shmaddr);
+    im->data = nullptr;
+    XDestroyImage(im);
+    return nullptr;
+  }
+  return im;
+}
+
+XImage *plain_image(int w, int h)
+{
+  Display *d = _xwin.display;
+  void *pixels = std::calloc(std::size_t(w) * h, 4);
+  if (!pixels)
+    return nullptr;
+  XImage *im = XCreateImage(d, visual(), static_cast<unsigned>(DefaultDepth(d, _xwin.screen)),
+                            ZPixmap, 0, static_cast<char *>(pixels), static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), 32, w * 4);
+  if (!im)
+    std::free(pixels);
+  return im;
+}
+
+bool make(int w, int h, frame &f)
+{
+  if (!have_x() || w < 1 || h < 1)
+    return false;
+  x_lock lock;
+  free_image();
+  image = shared_image(w, h);
+  shared = image != nullptr;
+  if (!image)
+    image = plain_image(w, h);
+  if (!image)
+    return false;
+  Visual *v = visual();
+  f.pixels = reinterpret_cast<std::uint32_t *>(image->data);
+  f.pitch = image->bytes_per_line / 4;
+  f.w = w;
+  f.h = h;
+  f.r_shift = byte_shift(v->red_mask);
+  f.g_shift = byte_shift(v->green_mask);
+  f.b_shift = byte_shift(v->blue_mask);
+  return true;
+}
+
+void show(const frame &, const area *rects, int count, int x, int y)
+{
+  if (!have_x() || !image)
+    return;
+  x_lock lock;
+  Display *d = _xwin.display;
+  for (int i = 0; i < count; i++) {
+    const area &r = rects[i];
+    if (r.w <= 0 || r.h <= 0)
+      continue;
+    const auto w = static_cast<unsigned>(r.w), h = static_cast<unsigned>(r.h);
+    if (shared)
+      XShmPutImage(d, _xwin.window, _xwin.gc, image, r.x, r.y, x + r.x, y + r.y, w, h, False);
+    else
+      XPutImage(d, _xwin.window, _xwin.gc, image, r.x, r.y, x + r.x, y + r.y, w, h);
+  }
+  // Taken by the server before the next frame is drawn into the same memory.
+  XSync(d, False);
+}
+
+void clear_around(int x, int y, int w, int h)
+{
+  if (!have_x())
+    return;
+  x_lock lock;
+  Display *d = _xwin.display;
+  Window root;
+  int wx, wy;
+  unsigned int ww, wh, border, depth;
+  if (!XGetGeometry(d, _xwin.window, &root, &wx, &wy, &ww, &wh, &border, &depth))
+    return;
+  const int W = static_cast<int>(ww), H = static_cast<int>(wh);
+  // A width or height of 0 would clear to the window's edge: only bands that are there.
+  auto band = [&](int bx, int by, int bw, int bh) {
+    if (bw > 0 && bh > 0)
+      XClearArea(d, _xwin.window, bx, by, static_cast<unsigned>(bw), static_cast<unsigned>(bh),
+                 False);
+  };
+  band(0, 0, W, y);
+  band(0, y + h, W, H - y - h);
+  band(0, y, x, h);
+  band(x + w, y, W - x - w, h);
+}
+
+} // namespace
+
+bool frames_possible()
+{
+  if (!have_x())
+    return false;
+  x_lock lock;
+  Visual *v = visual();
+  return v->c_class == TrueColor && DefaultDepth(_xwin.display, _xwin.screen) == 24 &&
+         thirty_two_bit_pixels(24) && byte_shift(v->red_mask) >= 0 &&
+         byte_shift(v->green_mask) >= 0 && byte_shift(v->blue_mask) >= 0;
+}
+
+frame_sink x_frames() { return {make, show, clear_around}; }
+
+void drop_frames()
+{
+  if (!have_x())
+    return;
+  x_lock lock;
+  free_image();
+}

@@ -1,0 +1,14 @@
+// The game's own frames on the X display: images of the window's picture that the game fills and
+// sends itself (through shared memory where the server offers it), so that the picture can take
+// any size its window takes. The library's own screen has one size for good.
+#pragma once
+
+#include "platform/present.h"
+
+// The frames, where the display can show them as they are made: a true-colour visual of 24-bit
+// colour kept in 32-bit pixels, as X servers give today. False otherwise (an 8-bit or 16-bit
+// screen), and the library's screen is the presenter's target.
+bool frames_possible();
+frame_sink x_frames();
+// Gives back the image and its shared memory; safe to call twice.
+void drop_frames();
