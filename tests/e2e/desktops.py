@@ -162,24 +162,26 @@ class Look:
         return out
 
 
-def expect_full(look, monitor, n, at, shows="the menu"):
+def expect_full(look, monitor, n, at, shows="the menu", state=True):
     """What is wrong with a look that should be full screen on monitor (x, y, w, h), the
-    picture at n x at `at` on it."""
+    picture at n x at `at` on it. state: whether _NET_WM_STATE must say so (a manager keeps it
+    on a window that is mapped; without one it stays as the game set it before the mapping)."""
     out = []
     if look.rect != tuple(monitor):
         out.append("the window is %dx%d at (%d, %d), not the monitor's %dx%d at (%d, %d)"
                    % (look.rect[2:] + look.rect[:2] + tuple(monitor[2:]) + tuple(monitor[:2])))
-    if not look.full():
+    if state and not look.full():
         out.append("no %s in _NET_WM_STATE" % FULL)
     out += expect_picture(look, n, at, shows)
     return out
 
 
-def expect_window(look, monitor, size, n, at, placed=True, shows="the menu"):
+def expect_window(look, monitor, size, n, at, placed=True, shows="the menu", state=True):
     """What is wrong with a look that should be a window of size (w, h), not full screen, the
-    picture at n x at `at` in it; and (placed) in the middle of monitor."""
+    picture at n x at `at` in it; and (placed) in the middle of monitor. state: as for
+    expect_full."""
     out = []
-    if look.full():
+    if state and look.full():
         out.append("%s in _NET_WM_STATE" % FULL)
     x, y, w, h = look.rect
     if (w, h) != tuple(size):
@@ -305,12 +307,15 @@ class Report:
         self.wm = wm
         self.cells = {}  # case key: (right, words)
 
-    def put(self, key, faults, look=None, extra=None):
+    def put(self, key, faults, look=None, extra=None, desk=None):
+        """The result of a case: faults, [] when right; look, what was seen last (and kept in
+        desk's scratch folder as KEY.png when something is wrong)."""
         if key in self.cells:
             return
         words = "; ".join(faults) if faults else "right"
         if faults and look is not None:
-            words += " (saw: %s)" % look.said()
+            words += " (saw: %s" % look.said()
+            words += "; %s)" % desk.keep(key + ".png", look) if desk else ")"
         if extra:
             words += " [%s]" % extra
         self.cells[key] = (not faults, words)
@@ -390,7 +395,7 @@ def focus_case(desk, rep, spare):
         look = desk.look()
         if changed:
             out.append("the screen changed within 1 s with the focus elsewhere")
-        if look.picture is None:
+        if look.picture is None and not overlap(xscreen.rect(xscreen.frame(own)), look.rect):
             out.append("the game's picture is gone with the focus elsewhere")
         desk.give_focus(desk.w)
         if not desk.focus_on(lambda f: xscreen.owner(d, f) == [pid]):
@@ -408,6 +413,11 @@ def focus_case(desk, rep, spare):
         out.append("screen kept: %s" % desk.keep("focus.png", look))
     rep.put("focus", out, look if out else None)
     escape_to_menu(desk)
+
+
+def overlap(a, b):
+    """Whether two rectangles (x, y, w, h) share a pixel."""
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
 def escape_to_menu(desk):
@@ -456,18 +466,22 @@ def one_desk(g, desk, rep, monitor, spare, placed=True):
         desk.find_window()
         desk.to_menu()
         faults, look = desk.wait(lambda l: expect_full(l, monitor, 2, half), 3)
-        rep.put("full", faults, look)
+        rep.put("full", faults, look, desk=desk)
         identity(desk, rep)
 
         f11 = []
+        managed = bool(desk.wm)
         g.hold("F11")
-        faults, look = desk.wait(lambda l: expect_window(l, monitor, size, 2, (0, 0), placed), 5)
+        faults, look = desk.wait(lambda l: expect_window(l, monitor, size, 2, (0, 0), placed,
+                                                         state=managed), 5)
         if faults:
-            f11.append("after one F11: " + "; ".join(faults) + " (saw: %s)" % look.said())
+            f11.append("after one F11: %s (saw: %s; %s)" % ("; ".join(faults), look.said(),
+                                                           desk.keep("f11-1.png", look)))
         g.hold("F11")
-        faults, look = desk.wait(lambda l: expect_full(l, monitor, 2, half), 5)
+        faults, look = desk.wait(lambda l: expect_full(l, monitor, 2, half, state=managed), 5)
         if faults:
-            f11.append("after two: " + "; ".join(faults) + " (saw: %s)" % look.said())
+            f11.append("after two: %s (saw: %s; %s)" % ("; ".join(faults), look.said(),
+                                                       desk.keep("f11-2.png", look)))
         rep.put("f11", f11)
 
         if desk.wm and "_NET_ACTIVE_WINDOW" not in can:
@@ -483,7 +497,7 @@ def one_desk(g, desk, rep, monitor, spare, placed=True):
         time.sleep(1.0)  # at rest where it is put
         faults, look = desk.wait(
             lambda l: expect_window(l, monitor, size, 2, (0, 0), placed, shows=None), 5)
-        rep.put("restart", faults, look)
+        rep.put("restart", faults, look, desk=desk)
         desk.close_window()
 
         cfg = os.path.join(g.dir, "allegro.cfg")
@@ -495,7 +509,7 @@ def one_desk(g, desk, rep, monitor, spare, placed=True):
         desk.find_window()
         desk.to_menu()
         faults, look = desk.wait(lambda l: expect_window(l, monitor, size, 2, (0, 0), placed), 3)
-        rep.put("window", faults, look)
+        rep.put("window", faults, look, desk=desk)
         if not desk.wm:
             rep.left_out("resize", "no manager")
             rep.left_out("wmfull", "no manager")
@@ -505,10 +519,10 @@ def one_desk(g, desk, rep, monitor, spare, placed=True):
             else:
                 xscreen.move_resize(desk.d, desk.w, width=900, height=700)
                 faults, look = desk.wait(lambda l: expect_resized(l, (900, 700)), 5)
-                rep.put("resize", faults, look)
+                rep.put("resize", faults, look, desk=desk)
             xscreen.ask_state(desk.d, desk.w, 1, FULL)
             faults, look = desk.wait(lambda l: expect_full(l, monitor, 2, half), 5)
-            rep.put("wmfull", faults, look)
+            rep.put("wmfull", faults, look, desk=desk)
         desk.close_window()
     except (Trouble, AssertionError, RuntimeError) as e:
         g.failed = True
@@ -547,8 +561,9 @@ def mixed_monitors(game_dir, wm, rep):
                 at = ((w - W * n) // 2, (h - H * n) // 2)
                 faults, look = desk.wait(lambda l: expect_full(l, (x, y, w, h), n, at), 3)
                 if faults:
-                    out.append("on the %s one (%dx%d): %s (saw: %s)"
-                               % (name, w, h, "; ".join(faults), look.said()))
+                    out.append("on the %s one (%dx%d): %s (saw: %s; %s)"
+                               % (name, w, h, "; ".join(faults), look.said(),
+                                  desk.keep("sizes-%s.png" % name, look)))
                 out += desk.close_window()
             rep.put("sizes", out)
         except (Trouble, AssertionError, RuntimeError) as e:
@@ -584,10 +599,9 @@ def resized_screen(game_dir, wm, rep):
                 at = ((w - W * n) // 2, (h - H * n) // 2)
                 faults, look = desk.wait(lambda l: expect_full(l, (0, 0, w, h), n, at), 8)
                 if faults:
-                    out.append("%s %dx%d: %s (saw: %s)" % ("at the start on" if not step else
-                                                          "the screen made", w, h,
-                                                          "; ".join(faults), look.said()))
-                    out.append("picture kept: %s" % desk.keep("fb%d.png" % step, look))
+                    out.append("%s %dx%d: %s (saw: %s; %s)" % (
+                        "at the start on" if not step else "the screen made", w, h,
+                        "; ".join(faults), look.said(), desk.keep("fb%d.png" % step, look)))
             rep.put("fb", out)
             desk.close_window()
         except (Trouble, AssertionError, RuntimeError, subprocess.CalledProcessError) as e:
