@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -218,7 +219,9 @@ data_report check_data()
 
 std::vector<unsigned long> load_icon(const char *name, std::string &why)
 {
-  static const int sizes[] = {32, 48, 64, 128, 256};
+  // Those taskbars and title bars want as well as the desktop's, smallest first.
+  static const int sizes[] = {16, 24, 32, 48, 64, 128, 256};
+  const int tall = sizes[std::size(sizes) - 1];
   int wide = 0;
   for (int n : sizes)
     wide += n;
@@ -236,9 +239,9 @@ std::vector<unsigned long> load_icon(const char *name, std::string &why)
     why = "is missing or damaged";
     return icon;
   }
-  if (b->w != wide || b->h != sizes[4]) {
+  if (b->w != wide || b->h != tall) {
     why = "is " + std::to_string(b->w) + " x " + std::to_string(b->h) + ", not " +
-          std::to_string(wide) + " x " + std::to_string(sizes[4]);
+          std::to_string(wide) + " x " + std::to_string(tall);
     destroy_bitmap(b);
     return icon;
   }

@@ -57,10 +57,10 @@ struct data_report {
 };
 data_report check_data();
 
-// The window's icon: graphics/icon.tga holds every size side by side from the smallest, top
-// aligned. Returned in the layout of the desktop's icon property: for each size its width, its
-// height, then its pixels as 0xAARRGGBB row by row. Empty, with why set, when the file is
-// missing, damaged or not laid out so.
+// The window's icon: graphics/icon.tga holds every size, 16, 24, 32, 48, 64, 128 and 256
+// pixels, side by side from the smallest, top aligned. Returned in the layout of the desktop's
+// icon property: for each size its width, its height, then its pixels as 0xAARRGGBB row by row.
+// Empty, with why set, when the file is missing, damaged or not laid out so.
 std::vector<unsigned long> load_icon(const char *name, std::string &why);
 
 // Where the library puts red, green and blue in a pixel of 24 or 32 bits: setting the graphics

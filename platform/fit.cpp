@@ -141,10 +141,10 @@ void across(const unsigned char *line, const tap *cols, int x0, int x1, std::uin
   const int left = cols[x0].a, right = cols[x1 - 1].b;
   for (int c = left; c <= right; c++)
     spread[c - left] = lanes(read<bytes>(line + c * bytes));
-  const std::uint64_t *from = spread - left;
   for (int x = x0; x < x1; x++) {
     const tap &c = cols[x];
-    out[x - x0] = from[c.a] * std::uint64_t(256 - c.weight) + from[c.b] * std::uint64_t(c.weight);
+    out[x - x0] = spread[c.a - left] * std::uint64_t(256 - c.weight) +
+                  spread[c.b - left] * std::uint64_t(c.weight);
   }
 }
 

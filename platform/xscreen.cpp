@@ -509,12 +509,15 @@ void follow_now()
     Window r;
     int x, y;
     unsigned int w, h, border, depth;
-    if (XGetGeometry(_xwin.display, _xwin.wm_window, &r, &x, &y, &w, &h, &border, &depth)) {
+    // The picture went up where the window was asked to be: only a window that the manager has
+    // given another size already needs it moved.
+    if (XGetGeometry(_xwin.display, _xwin.wm_window, &r, &x, &y, &w, &h, &border, &depth) &&
+        (static_cast<int>(w) != room_w.load() || static_cast<int>(h) != room_h.load())) {
       room_w = static_cast<int>(w);
       room_h = static_cast<int>(h);
+      to_follow = true;
     }
   }
-  to_follow = true;
   follow_window();
 }
 

@@ -1,5 +1,5 @@
 """The game's window as a desktop sees it, full screen and in a window: WM_CLASS worm-arcade,
-the title "Worm", the desktop icon in _NET_WM_ICON at every size it is drawn in (32 to 256), and
+the title "Worm", the desktop icon in _NET_WM_ICON at every size it is drawn in (16 to 256), and
 WM_DELETE_WINDOW among its protocols. Then its close button, at 2x too: a WM_DELETE_WINDOW
 message, as a window manager sends it, ends the game from the menu with status 0."""
 
@@ -16,7 +16,7 @@ game = game_dir_from_args()
 looks = Looks(game)
 with open(os.path.join(game, "allegro.cfg")) as f:
     CONFIG = f.read()
-SIZES = (32, 48, 64, 128, 256)
+SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
 cases = [

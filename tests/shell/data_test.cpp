@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -274,6 +275,79 @@ TEST(DataCheck, OnlyRegularFilesOfASaneSizeAreOpened)
     spill(name, std::string((64 << 10) + 1, 'a'));
     EXPECT_EQ(open_data(name, why), nullptr);
     EXPECT_EQ(why, "is larger than 64 KiB");
+  }
+}
+
+// The window's icon: every size the game has, from 16 to 256, each read from its own place in
+// the strip, smallest first; a strip of another layout, a damaged one or a pipe are refused with
+// the reason.
+TEST(WindowIcon, EverySizeFromItsPlaceInTheStrip)
+{
+  fresh_world();
+  const int sizes[] = {16, 24, 32, 48, 64, 128, 256};
+  // What the icon property holds for each size in turn: width, height, then the pixels.
+  auto check_layout = [&](const std::vector<unsigned long> &icon, auto &&pixels_of) {
+    std::size_t at = 0;
+    for (int n : sizes) {
+      SCOPED_TRACE(n);
+      ASSERT_LE(at + 2 + std::size_t(n) * n, icon.size());
+      EXPECT_EQ(icon[at], unsigned(n));
+      EXPECT_EQ(icon[at + 1], unsigned(n));
+      pixels_of(n, &icon[at + 2]);
+      at += 2 + std::size_t(n) * n;
+    }
+    EXPECT_EQ(at, icon.size()) << "nothing after the largest";
+  };
+
+  std::string why;
+  const std::vector<unsigned long> game =
+      load_icon((game_dir() + "/graphics/icon.tga").c_str(), why);
+  EXPECT_EQ(why, "");
+  // The game's own: next to clear in the tile's rounded corner, solid in its middle.
+  check_layout(game, [](int n, const unsigned long *px) {
+    EXPECT_LT(px[0] >> 24, 0x10u);
+    EXPECT_EQ(px[n / 2 * n + n / 2] >> 24, 0xffu);
+  });
+
+  // A strip of one colour a size, clear around them.
+  scratch dir;
+  drawing_mode(DRAW_MODE_SOLID, nullptr, 0, 0);
+  BITMAP *strip = create_bitmap_ex(32, 568, 256);
+  clear_to_color(strip, makeacol32(0, 0, 0, 0));
+  int left = 0;
+  for (int n : sizes) {
+    rectfill(strip, left, 0, left + n - 1, n - 1, makeacol32(n - 1, 255 - n / 2, n / 2, 255));
+    left += n;
+  }
+  ASSERT_EQ(save_tga((dir / "strip.tga").c_str(), strip, nullptr), 0);
+  BITMAP *old = create_bitmap_ex(32, 528, 256); // 32 to 256 only
+  clear_to_color(old, makeacol32(0, 0, 0, 0));
+  ASSERT_EQ(save_tga((dir / "old.tga").c_str(), old, nullptr), 0);
+  drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+  destroy_bitmap(strip);
+  destroy_bitmap(old);
+  why.clear();
+  check_layout(load_icon((dir / "strip.tga").c_str(), why), [](int n, const unsigned long *px) {
+    const unsigned long colour = 0xff000000ul | unsigned(n - 1) << 16 | unsigned(255 - n / 2) << 8 |
+                                 unsigned(n / 2);
+    EXPECT_EQ(std::count(px, px + n * n, colour), n * n);
+  });
+  EXPECT_EQ(why, "");
+
+  spill(dir / "cut.tga", std::string("\0\0\x0a\0\0\0\0\0\0\0\0\0", 12));
+  ASSERT_EQ(mkfifo((dir / "pipe.tga").c_str(), 0600), 0);
+  struct {
+    const char *name, *why;
+  } refused[] = {
+      {"old.tga", "is 528 x 256, not 568 x 256"},
+      {"cut.tga", "is missing or damaged"},
+      {"missing.tga", "is missing or damaged"},
+      {"pipe.tga", "is not a regular file"},
+  };
+  for (const auto &r : refused) {
+    why.clear();
+    EXPECT_TRUE(load_icon((dir / r.name).c_str(), why).empty()) << r.name;
+    EXPECT_EQ(why, r.why) << r.name;
   }
 }
 

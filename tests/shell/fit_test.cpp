@@ -45,7 +45,8 @@ TEST(FitSize, LargestOfTheCanvasProportionsInEachRoom)
     EXPECT_EQ(s, (fit_size{c.w, c.h})) << c.cw << " x " << c.ch << " in " << c.room_w << " x "
                                        << c.room_h << ": " << s.w << " x " << s.h;
   }
-  // Every room: inside it, one side full, the other within half a pixel of the proportions.
+  // Every room: inside it, one side full, the other within half a pixel of the proportions
+  // (h * cw - w * ch within half of cw when the width is full, of ch when the height is).
   for (auto [cw, ch] : {std::pair{640, 480}, std::pair{320, 200}, std::pair{7, 5}})
     for (int rw = 1; rw <= 300; rw += 7)
       for (int rh = 1; rh <= 300; rh += 3) {
@@ -54,7 +55,7 @@ TEST(FitSize, LargestOfTheCanvasProportionsInEachRoom)
                                  std::to_string(rw) + " x " + std::to_string(rh);
         ASSERT_TRUE(s.w <= rw && s.h <= rh) << what;
         ASSERT_TRUE(s.w == rw || s.h == rh) << what;
-        const long off = 2L * (long(s.h) * cw - long(s.w) * ch); // twice the miss, in w * ch units
+        const long off = 2L * (long(s.h) * cw - long(s.w) * ch);
         if (s.w == rw && s.h > 1) {
           ASSERT_LE(std::abs(off), cw) << what;
         } else if (s.h == rh && s.w > 1) {
@@ -357,9 +358,17 @@ void check_change(const fit_plan &p, BITMAP *canvas, const area &r, const std::s
 TEST(FitReach, CoversEveryPixelThatAChangeOfTheCanvasChanges)
 {
   plain_world();
-  const area sizes[] = {{0, 0, 25, 19}, {0, 0, 36, 27}, {0, 0, 20, 15},
-                        {0, 0, 32, 24}, {0, 0, 17, 13}, {0, 0, 23, 12}};
-  for (const area &s : sizes) {
+  struct {
+    int w, h;
+  } sizes[] = {
+      {25, 19}, // the fit of 1366 x 768 brought down (34 x 19)
+      {36, 27}, // of 1920 x 1080 (48 x 27)
+      {20, 15}, // 1.25 times
+      {32, 24}, // twice: a whole scale
+      {17, 13}, // hardly bigger
+      {23, 12}, // wider than the proportions
+  };
+  for (const auto &s : sizes) {
     const fit_plan p = plan_fit(16, 12, s.w, s.h);
     for (int y = 0; y < 12; y++)
       for (int x = 0; x < 16; x++) {

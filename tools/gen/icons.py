@@ -11,8 +11,7 @@ from PIL import Image
 import pictures
 from art import Canvas, PAL, mix, rgb
 
-SIZES = (16, 24, 32, 48, 64, 128, 256)
-WINDOW_SIZES = (32, 48, 64, 128, 256)  # those the game gives its window, in graphics/icon.tga
+SIZES = (16, 24, 32, 48, 64, 128, 256)  # every one also given to the window, in graphics/icon.tga
 # The small sizes, in whole pixels: the wall's width, the tile's corner, the gate's width, the
 # apple's and the head's radius, the body's half width.
 SMALL = {16: dict(wall=2, corner=3, gate=4, apple=2.2, head=3.0, body=1.3),

@@ -82,8 +82,7 @@ def main():
 
     import icons
     made = {n: icons.icon(n) for n in icons.SIZES}
-    window = {n: made[n] for n in icons.WINDOW_SIZES}
-    write(os.path.join(args.data, 'graphics/icon.tga'), art.tga_rle(icons.strip(window)))
+    write(os.path.join(args.data, 'graphics/icon.tga'), art.tga_rle(icons.strip(made)))
     if icons_dir or args.look:
         if icons_dir:
             os.makedirs(icons_dir, exist_ok=True)
