@@ -391,10 +391,18 @@ def focus_case(desk, rep, spare):
             out.append("the other window did not get the focus (it is on %#x)"
                        % xscreen.focused(d))
         time.sleep(0.3)
-        changed, before = moving(desk, 1.0)
+        first = desk.look()
+        time.sleep(1.0)
         look = desk.look()
-        if changed:
-            out.append("the screen changed within 1 s with the focus elsewhere")
+        still_away = xscreen.focused(d) == own.id
+        if not still_away:
+            out.append("the focus left the test's window within 1 s, for %#x"
+                       % xscreen.focused(d))
+        if first.area.tobytes() != look.area.tobytes():
+            first.area.save(os.path.join(g.folder, "focus-away-1.png"))
+            look.area.save(os.path.join(g.folder, "focus-away-2.png"))
+            out.append("the screen changed within 1 s with the focus elsewhere (%s; the two "
+                       "pictures in focus-away-1.png and -2.png)" % changes(first, look))
         if look.picture is None and not overlap(xscreen.rect(xscreen.frame(own)), look.rect):
             out.append("the game's picture is gone with the focus elsewhere")
         desk.give_focus(desk.w)
@@ -413,6 +421,17 @@ def focus_case(desk, rep, spare):
         out.append("screen kept: %s" % desk.keep("focus.png", look))
     rep.put("focus", out, look if out else None)
     escape_to_menu(desk)
+
+
+def changes(a, b):
+    """How two looks at the same window differ: how many pixels, and where."""
+    x, y = np.asarray(a.area), np.asarray(b.area)
+    if x.shape != y.shape:
+        return "the window's size changed"
+    diff = np.argwhere(np.any(x != y, axis=2))
+    (y0, x0), (y1, x1) = diff.min(axis=0), diff.max(axis=0)
+    return "%d pixels, within %dx%d at (%d, %d) of the window" % (
+        len(diff), x1 - x0 + 1, y1 - y0 + 1, x0, y0)
 
 
 def overlap(a, b):
