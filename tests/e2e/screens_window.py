@@ -6,9 +6,8 @@ message, as a window manager sends it, ends the game from the menu with status 0
 import os
 import sys
 
-from PIL import Image
-
 from drive import Game, game_dir_from_args, with_settings
+from icons_look import icon_faults
 from menu_look import Looks
 import screens_look
 import xscreen
@@ -17,33 +16,7 @@ game = game_dir_from_args()
 looks = Looks(game)
 with open(os.path.join(game, "allegro.cfg")) as f:
     CONFIG = f.read()
-ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "dist", "icons")
 SIZES = (16, 24, 32, 48, 64, 128, 256)
-
-
-def desktop_icon(size):
-    """The desktop icon of that size as _NET_WM_ICON holds it: ARGB, row by row."""
-    im = Image.open(os.path.join(ICONS, "worm-arcade-%d.png" % size)).convert("RGBA")
-    return [a << 24 | r << 16 | g << 8 | b for r, g, b, a in im.getdata()]
-
-
-def icon_faults(w):
-    got = xscreen.icons(w)
-    out = []
-    if sorted(got) != [(s, s) for s in SIZES]:
-        out.append("_NET_WM_ICON holds %s, not %s" % (sorted(got), [(s, s) for s in SIZES]))
-    for s in SIZES:
-        if (s, s) not in got:
-            continue
-        # A pixel that is fully clear may carry any colour.
-        bad = [i for i, (p, q) in enumerate(zip(got[(s, s)], desktop_icon(s)))
-               if p != q and (p >> 24 or q >> 24)]
-        if bad:
-            i = bad[0]
-            out.append("the %d-pixel icon differs from the desktop icon in %d pixels (the first "
-                       "at (%d, %d): %08x, not %08x)" % (s, len(bad), i % s, i // s,
-                                                          got[(s, s)][i], desktop_icon(s)[i]))
-    return out
 
 
 cases = [
@@ -69,7 +42,7 @@ for what, screen, settings, (x, y, n) in cases:
             title = xscreen.text_property(w, name)
             if title != "Worm" and (title is not None or name == "WM_NAME"):
                 faults.append("%s is %r" % (name, title))
-        faults += icon_faults(w)
+        faults += icon_faults(w, SIZES)
         if "WM_DELETE_WINDOW" not in xscreen.atom_list(w, "WM_PROTOCOLS"):
             faults.append("WM_PROTOCOLS lacks WM_DELETE_WINDOW: %s"
                           % xscreen.atom_list(w, "WM_PROTOCOLS"))

@@ -196,6 +196,97 @@ def _without_kept_settings(path):
             f.write("".join(out))
 
 
+# The window managers a game can be played under: the command that starts each on the display
+# in DISPLAY, and how it names itself on its check window (_NET_WM_NAME, the start of it).
+WINDOW_MANAGERS = {
+    "openbox": (["openbox"], "Openbox"),
+    "xfwm4": (["xfwm4", "--compositor=off"], "Xfwm4"),
+    "icewm": (["icewm"], "IceWM"),
+    "fluxbox": (["fluxbox"], "Fluxbox"),
+    "mutter": (["dbus-run-session", "--", "mutter", "--x11", "--replace"], "Mutter"),
+    # Without its compositor, which would draw every frame in software here.
+    "kwin": (["dbus-run-session", "--", "kwin_x11", "--replace"], "KWin"),
+}
+_MANAGER_ENV = {"kwin": {"KWIN_COMPOSE": "N"}}
+
+
+def manager_name(display):
+    """The name the window manager on display gives itself, or None while none manages it: the
+    window that the root's _NET_SUPPORTING_WM_CHECK names must carry the same property, naming
+    itself, and its _NET_WM_NAME is the name."""
+    from Xlib import X, display as xdisplay, error
+    d = xdisplay.Display(display)
+    try:
+        check = d.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        p = d.screen().root.get_full_property(check, X.AnyPropertyType)
+        if p is None or not len(p.value):
+            return None
+        w = d.create_resource_object("window", p.value[0])
+        try:
+            own = w.get_full_property(check, X.AnyPropertyType)
+            name = w.get_full_property(d.intern_atom("_NET_WM_NAME"), X.AnyPropertyType)
+        except error.XError:
+            return None  # a check window of a manager that has gone
+        if own is None or list(own.value)[:1] != [p.value[0]] or name is None:
+            return None
+        v = name.value
+        return v.decode("utf-8", "replace") if isinstance(v, bytes) else str(v)
+    finally:
+        d.close()
+
+
+def start_manager(display, name, folder, timeout=30):
+    """Starts the window manager name (a key of WINDOW_MANAGERS) on display, in a process group
+    of its own, with a home of its own in folder (where it may write its settings), and waits
+    until it manages the screen. The process; stop it with stop_group."""
+    command, called = WINDOW_MANAGERS[name]
+    home = os.path.join(folder, "wm-home")
+    run = os.path.join(folder, "wm-run")
+    os.makedirs(home, exist_ok=True)
+    os.makedirs(run, mode=0o700, exist_ok=True)
+    env = dict(os.environ, DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=run,
+               XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"),
+               XDG_DATA_HOME=os.path.join(home, ".local", "share"))
+    env.update(_MANAGER_ENV.get(name, {}))
+    log = open(os.path.join(folder, "wm.log"), "wb")
+    p = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
+                         stdin=subprocess.DEVNULL, start_new_session=True,
+                         preexec_fn=die_with_parent)
+    log.close()
+    deadline = time.time() + timeout
+    while True:
+        said = manager_name(display)
+        if said is not None and said.lower().startswith(called.lower()):
+            return p
+        if p.poll() is not None or time.time() > deadline:
+            stop_group(p)
+            raise RuntimeError("%s %s within %d s (its output in %s)"
+                               % (name, "ended" if p.poll() is not None else "does not manage the screen",
+                                  timeout, os.path.join(folder, "wm.log")))
+        time.sleep(0.1)
+
+
+def stop_group(p, wait=3):
+    """Ends a process started in a group of its own and everything else in that group (the
+    session bus that dbus-run-session starts beside the manager, say): asked, then killed."""
+    if p is None:
+        return
+    def signal_group(sig):
+        try:
+            os.killpg(p.pid, sig)
+        except ProcessLookupError:
+            pass
+    signal_group(signal.SIGTERM)
+    try:
+        p.wait(wait)
+    except subprocess.TimeoutExpired:
+        pass
+    signal_group(signal.SIGKILL)
+    if p.poll() is None:
+        p.wait()
+
+
 def with_settings(config, section, settings):
     """The text of an allegro.cfg with settings ({name: value}) set in [section]: a name that is
     there already gets the new value in its place (the library takes a name's first value),
@@ -244,13 +335,16 @@ def game_dir_from_args():
 
 class Game:
     def __init__(self, game_dir, start=True, config=None, env=None, setup=None,
-                 screen="640x480x24", monitors=None, pointer=None, server="xvfb"):
+                 screen="640x480x24", monitors=None, pointer=None, server="xvfb", wm=None,
+                 display=None):
         """game_dir: the run directory to copy (None: an empty folder, for a program of its
         own); config: text that replaces allegro.cfg in the copy; setup(folder): edits the copy
         first; screen: the X server's screen, WIDTHxHEIGHTxDEPTH; monitors: RandR monitors to
         split it into, [(name, width, height, x, y)]; pointer: (x, y) to put the pointer at
         before the start; server: "xvfb", or "xorg" for the dummy Xorg (in DUMMY_MODES, screen
-        unused).
+        unused); wm: a window manager (a key of WINDOW_MANAGERS) to start on the server once
+        it is split, and to end at the close; display: an X server that is there already
+        (":N", an Xwayland, say) to play on instead of one of the game's own.
 
         The scratch folder goes when the game is closed, unless something failed on the way (it
         then holds the last screen of a wait that timed out, and worm.log) or WORM_KEEP_E2E is
@@ -264,6 +358,9 @@ class Game:
         self.pointer = pointer
         self.server = server
         self.server_log = None
+        self.wm = wm
+        self.wm_proc = None
+        self.display = display
         self._xlib = None
         self._link = None
         self.xvfb = None
@@ -301,7 +398,9 @@ class Game:
 
     # -- the X server ------------------------------------------------------------------
     def _start_x(self):
-        if self.server == "xorg":
+        if self.display:
+            pass  # someone else's server
+        elif self.server == "xorg":
             self.xvfb, self.display, self.server_log = start_dummy_xorg(self.folder)
         else:
             self.xvfb, self.display = start_xvfb(self.screen)
@@ -309,6 +408,8 @@ class Game:
             split_monitors(self.display, self.monitors)
         if self.pointer:
             self.xdo("mousemove", str(self.pointer[0]), str(self.pointer[1]))
+        if self.wm:
+            self.wm_proc = start_manager(self.display, self.wm, self.folder)
 
     def link(self):
         """The script's own connection for screenshots and keys (xclient.Connection), kept
@@ -337,6 +438,8 @@ class Game:
         session: in a session of its own, so that a program parked by pause() does not get the
         hang-up the kernel sends to the stopped members of a process group whose parent has
         gone (as when the script runs in the background of a shell that has ended)."""
+        if getattr(self, "logfile", None):
+            self.logfile.close()  # the run before's
         self.logfile = open(self.log, "wb")
         self.proc = subprocess.Popen([program, *args], cwd=cwd or self.dir, env=self.env(),
                                      stdout=self.logfile, stderr=subprocess.STDOUT,
@@ -420,6 +523,10 @@ class Game:
         """The rectangle of the screen at (x, y), w x h, as an RGB picture (quick on a big
         screen)."""
         return self.link().grab(x, y, w, h)
+
+    def shot_window(self, window, x, y, w, h):
+        """The rectangle at (x, y), w x h, of a window's own contents (window: its id)."""
+        return self.link().grab(x, y, w, h, window)
 
     def save(self, name):
         """Keeps a screenshot beside the test's scratch folder, for looking at failures."""
@@ -512,7 +619,10 @@ class Game:
                 self.failed = report is not None
         finally:
             try:
-                stop_process(self.xvfb)
+                try:
+                    stop_group(self.wm_proc)
+                finally:
+                    stop_process(self.xvfb)
             finally:
                 if getattr(self, "logfile", None):
                     self.logfile.close()

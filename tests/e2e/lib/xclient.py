@@ -164,9 +164,11 @@ class Connection:
             raise RuntimeError("no size for the screen of %s" % self.name)
         return w.value, h.value
 
-    def grab(self, x, y, w, h):
-        """The rectangle of the screen at (x, y), w x h, as an RGB picture."""
-        img = _x11.XGetImage(self.dpy, self.root, x, y, w, h, ALL_PLANES, Z_PIXMAP)
+    def grab(self, x, y, w, h, window=None):
+        """The rectangle of the screen at (x, y), w x h, as an RGB picture; or of a window's
+        own contents (window: its id), where the server keeps them apart from the screen (an
+        Xwayland's root shows nothing)."""
+        img = _x11.XGetImage(self.dpy, window or self.root, x, y, w, h, ALL_PLANES, Z_PIXMAP)
         self._check("a picture of %d x %d at (%d, %d)" % (w, h, x, y))
         if not img:
             raise RuntimeError("no picture of %d x %d at (%d, %d) on %s" % (w, h, x, y, self.name))

@@ -11,7 +11,7 @@ import re
 import subprocess
 import time
 
-from Xlib import X, Xatom, error
+from Xlib import X, Xatom, Xutil, error
 from Xlib.protocol import event, request
 from Xlib.ext import res
 
@@ -56,16 +56,35 @@ def modes(display):
 
 
 # -- the game's windows --------------------------------------------------------------------------
+def owner(d, wid):
+    """The processes of the client that made the window (or any resource) wid: the server is
+    asked about wid itself. [] for none known (a resource of the server's own, or gone)."""
+    if wid in (0, 1):  # no window, or the pointer's
+        return []
+    try:
+        ids = d.res_query_client_ids([{"client": wid, "mask": res.LocalClientPIDMask}])
+    except error.XError:
+        return []  # gone since it was named
+    return [p for i in ids.ids for p in i.value]
+
+
 def client_windows(d, pid):
-    """The top-level windows made by the X client that is process pid."""
-    def owner(w):
-        # The process of the client that made w: the server is asked about w's own id.
+    """The top-level windows made by the X client that is process pid: children of the root,
+    or of the frame a window manager put one in."""
+    found = []
+
+    def walk(w):
         try:
-            ids = d.res_query_client_ids([{"client": w.id, "mask": res.LocalClientPIDMask}])
+            children = w.query_tree().children
         except error.XError:
-            return None  # gone since the tree was read
-        return [p for i in ids.ids for p in i.value]
-    return [w for w in d.screen().root.query_tree().children if owner(w) == [pid]]
+            return  # gone since its parent was read
+        for c in children:
+            if owner(d, c.id) == [pid]:
+                found.append(c)
+            else:
+                walk(c)
+    walk(d.screen().root)
+    return found
 
 
 def game_window(d, pid, timeout=20):
@@ -73,12 +92,19 @@ def game_window(d, pid, timeout=20):
     (the library also makes a small one that is never shown). None if none comes in time."""
     deadline = time.time() + timeout
     while True:
-        shown = [w for w in client_windows(d, pid) if w.get_attributes().map_state == X.IsViewable]
+        shown = [w for w in client_windows(d, pid) if _viewable(w)]
         if shown:
             return max(shown, key=lambda w: w.get_geometry().width * w.get_geometry().height)
         if time.time() > deadline:
             return None
         time.sleep(0.1)
+
+
+def _viewable(w):
+    try:
+        return w.get_attributes().map_state == X.IsViewable
+    except error.XError:
+        return False
 
 
 def rect(w):
@@ -131,6 +157,80 @@ def atom_list(w, name):
     if p is None:
         return []
     return [request.GetAtomName(display=d, atom=a).name for a in p.value]
+
+
+def cardinals(w, name):
+    """A CARDINAL property as a list of numbers, or None if absent."""
+    p = w.get_full_property(w.display.get_atom(name), X.AnyPropertyType)
+    return None if p is None else [int(v) for v in p.value]
+
+
+def frame(w):
+    """The window a manager put w in and placed on the screen (the child of the root that holds
+    it), or w itself without a manager."""
+    while True:
+        tree = w.query_tree()
+        if tree.parent.id == tree.root.id:
+            return w
+        w = tree.parent
+
+
+def focused(d):
+    """The id of the window that has the keyboard focus (0 for none, 1 for the pointer's)."""
+    f = d.get_input_focus().focus
+    return f if isinstance(f, int) else f.id
+
+
+def _to_root(d, w, name, data):
+    """A client message about window w to the root window, as a pager or a program sends the
+    window manager its wishes (the desktop standard's way)."""
+    msg = event.ClientMessage(window=w, client_type=d.intern_atom(name),
+                              data=(32, (list(data) + [0] * 5)[:5]))
+    d.screen().root.send_event(msg, event_mask=X.SubstructureRedirectMask
+                               | X.SubstructureNotifyMask)
+    d.sync()
+
+
+FROM_PAGER = 2  # the source of a request: a pager, which managers obey without a second look
+
+
+def ask_state(d, w, action, state):
+    """Asks the manager to remove (0), add (1) or toggle (2) a state of window w
+    (_NET_WM_STATE_FULLSCREEN, say)."""
+    _to_root(d, w, "_NET_WM_STATE", [action, d.intern_atom(state), 0, FROM_PAGER])
+
+
+def activate(d, w):
+    """Asks the manager to give window w the focus and raise it (_NET_ACTIVE_WINDOW)."""
+    _to_root(d, w, "_NET_ACTIVE_WINDOW", [FROM_PAGER, X.CurrentTime, 0])
+
+
+def move_resize(d, w, x=None, y=None, width=None, height=None):
+    """Asks the manager to move or resize window w (_NET_MOVERESIZE_WINDOW); what is None stays.
+    width and height are the window's own, its frame left out."""
+    flags = 0
+    for bit, v in ((8, x), (9, y), (10, width), (11, height)):
+        if v is not None:
+            flags |= 1 << bit
+    _to_root(d, w, "_NET_MOVERESIZE_WINDOW",
+             [flags | FROM_PAGER << 12, x or 0, y or 0, width or 0, height or 0])
+
+
+def plain_window(d, x, y, width, height, title):
+    """A plain window of the caller's own, asked to stand at (x, y), mapped; it comes up with
+    the focus as any new window does."""
+    screen = d.screen()
+    w = screen.root.create_window(x, y, width, height, 0, screen.root_depth,
+                                  background_pixel=screen.white_pixel,
+                                  event_mask=X.StructureNotifyMask | X.FocusChangeMask)
+    w.set_wm_name(title)
+    w.set_wm_class(title, title)
+    w.set_wm_normal_hints(flags=Xutil.USPosition | Xutil.USSize, x=x, y=y, width=width,
+                          height=height)
+    w.set_wm_hints(flags=Xutil.InputHint, input=1)
+    w.map()
+    d.sync()
+    return w
 
 
 def grabs(d):
