@@ -40,7 +40,7 @@ Window root() { return DefaultRootWindow(_xwin.display); }
 
 // Sends a _NET_WM_STATE change (1 add, 0 remove) to the window manager, as the desktop standard
 // asks of a mapped window. Nobody hears it on a display without one.
-void ask_state(Window w, long how, const char *state)
+void ask_state(Window w, long how, const char *state, const char *also = nullptr)
 {
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -49,6 +49,8 @@ void ask_state(Window w, long how, const char *state)
   e.xclient.format = 32;
   e.xclient.data.l[0] = how;
   e.xclient.data.l[1] = static_cast<long>(atom(state));
+  if (also)
+    e.xclient.data.l[2] = static_cast<long>(atom(also));
   e.xclient.data.l[3] = 1; // from an application
   XSendEvent(_xwin.display, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
@@ -250,11 +252,11 @@ void focus_event(const XFocusChangeEvent &f)
   if (f.window != _xwin.wm_window && f.window != _xwin.window)
     return;
   // Only the keyboard's focus moving between windows: not a grab of the manager's for a moment,
-  // nor a move inside the game's own two windows, nor the pointer's.
+  // nor a move inside the game's own two windows. Where the focus follows the pointer (a display
+  // without a manager), the pointer leaving takes the keys away too.
   if (f.mode == NotifyGrab || f.mode == NotifyUngrab)
     return;
-  if (f.detail == NotifyInferior || f.detail == NotifyPointer || f.detail == NotifyPointerRoot ||
-      f.detail == NotifyDetailNone)
+  if (f.detail == NotifyInferior || f.detail == NotifyPointerRoot || f.detail == NotifyDetailNone)
     return;
   if (f.type == FocusIn) {
     focused = true;
@@ -347,8 +349,12 @@ void switch_screen()
     view_settings w = view;
     w.window = true;
     const layout l = lay_out(w, m.at, pic_w, pic_h);
-    if (manager)
+    // A window as large as the screen may have been taken for a maximised one (KWin does);
+    // back in a window it is neither.
+    if (manager) {
       ask_state(_xwin.wm_window, 0, "_NET_WM_STATE_FULLSCREEN");
+      ask_state(_xwin.wm_window, 0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    }
     bypass_compositor(false);
     XMoveResizeWindow(d, _xwin.wm_window, l.window.x, l.window.y,
                       static_cast<unsigned>(l.window.w), static_cast<unsigned>(l.window.h));
@@ -502,9 +508,8 @@ void ask_full_screen()
     return;
   x_lock lock;
   ask_state(_xwin.wm_window, 1, "_NET_WM_STATE_FULLSCREEN");
-  int mx, my;
-  window_middle(mx, my);
-  ask_monitor(monitor_at(mx, my).index);
+  // The monitor the window was put on, wherever the manager has shown it meanwhile.
+  ask_monitor(monitor_at(first.at.x + first.at.w / 2, first.at.y + first.at.h / 2).index);
   XSync(_xwin.display, False);
 }
 

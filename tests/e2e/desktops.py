@@ -1,9 +1,13 @@
 """The game under real window managers, and on a Wayland desktop through its Xwayland, as a
 player sees it there.
 
-The screen is 3840 x 1080, two monitors of 1920 x 1080 side by side, the pointer on the right
-one; then one of 1920 x 1080 beside one of 2560 x 1440; then one screen that the test resizes
-with `xrandr --fb`. Under each manager, one game after another in the same scratch folder:
+The desk is the dummy Xorg's, with two outputs of 1920 x 1080 side by side, each with a CRTC of
+its own as real monitors have (window managers that count outputs, as mutter and KWin do, see
+nothing of RandR monitors split out of one), the pointer on the right one; then one of
+1920 x 1080 beside one of 2560 x 1440; then one screen that the test resizes with
+`xrandr --fb`. xfwm4 counts only the outputs that say a monitor is connected, which the dummy's
+second output never does: under it the game plays on the first monitor, and the case of two
+sizes is left out. Under each manager, one game after another in the same scratch folder:
 
 - full screen: the window covers the right monitor exactly, _NET_WM_STATE holds
   _NET_WM_STATE_FULLSCREEN, and the menu shows at 2x in its middle, block for block, black
@@ -64,6 +68,8 @@ FULL = "_NET_WM_STATE_FULLSCREEN"
 TWO = [("left", 1920, 1080, 0, 0), ("right", 1920, 1080, 1920, 0)]
 LEFT, RIGHT = (0, 0, 1920, 1080), (1920, 0, 1920, 1080)
 MIXED = [("left", 1920, 1080, 0, 0), ("right", 2560, 1440, 1920, 0)]
+# Managers that see the dummy Xorg's first output only.
+SEES_ONE = ("xfwm4",)
 # The cases, in the order of the table's columns: key, name.
 CASES = [("full", "full screen"), ("identity", "identity"), ("f11", "F11 twice"),
          ("focus", "focus lost"), ("restart", "F11 kept"), ("window", "screen = window"),
@@ -550,9 +556,9 @@ def one_desk(g, desk, rep, monitor, spare, placed=True):
 
 def two_monitors(game_dir, wm, rep):
     """The cases of one_desk on two monitors of 1920 x 1080, the pointer on the right one."""
-    with Game(game_dir, start=False, screen="3840x1080x24", monitors=TWO, pointer=(2880, 540),
-              wm=wm) as g:
-        one_desk(g, Desk(g, wm), rep, RIGHT, LEFT)
+    on, spare, pointer = (LEFT, RIGHT, (960, 540)) if wm in SEES_ONE else (RIGHT, LEFT, (2880, 540))
+    with Game(game_dir, start=False, server="xorg", monitors=TWO, pointer=pointer, wm=wm) as g:
+        one_desk(g, Desk(g, wm), rep, on, spare)
 
 
 def expect_resized(look, size):
@@ -567,7 +573,11 @@ def expect_resized(look, size):
 def mixed_monitors(game_dir, wm, rep):
     """Full screen on the 1920 x 1080 monitor with the pointer there, then on the 2560 x 1440
     one."""
-    with Game(game_dir, start=False, screen="4480x1440x24", monitors=MIXED, pointer=(960, 540),
+    if wm in SEES_ONE:
+        rep.left_out("sizes", "%s sees only the dummy's first output, the one that says it is "
+                     "connected" % wm)
+        return
+    with Game(game_dir, start=False, server="xorg", monitors=MIXED, pointer=(960, 540),
               wm=wm) as g:
         desk = Desk(g, wm)
         out = []

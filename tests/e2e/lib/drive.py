@@ -64,9 +64,11 @@ _MODELINES = {
 NOBODY = 65534
 
 
-def _dummy_xorg_conf(modes):
+def _dummy_xorg_conf(modes, virtual=None):
     w = max(int(m.split("x")[0]) for m in modes)
     h = max(int(m.split("x")[1]) for m in modes)
+    if virtual:
+        w, h = max(w, virtual[0]), max(h, virtual[1])
     lines = "\n".join('  Modeline "%s" %s' % (m, _MODELINES[m]) for m in modes)
     names = " ".join('"%s"' % m for m in modes)
     # No input devices of its own (the keys come through XTEST), no switch of the console.
@@ -120,7 +122,7 @@ def _read_display(r, server, what):
     return ":" + number.decode().strip()
 
 
-def start_dummy_xorg(folder, modes=DUMMY_MODES):
+def start_dummy_xorg(folder, modes=DUMMY_MODES, virtual=None):
     """Starts Debian's Xorg with the dummy video driver, a server with the video-mode extension
     (XFree86-VidMode) and real mode switches, in the first of modes, on a free display; its
     xorg.conf and log go to folder/xorg. The server, its display name and its log. It dies with
@@ -133,7 +135,7 @@ def start_dummy_xorg(folder, modes=DUMMY_MODES):
     conf = os.path.join(where, "xorg.conf")
     log = os.path.join(where, "Xorg.log")
     with open(conf, "w") as f:
-        f.write(_dummy_xorg_conf(modes))
+        f.write(_dummy_xorg_conf(modes, virtual))
     root = os.getuid() == 0
     if root:
         os.chmod(folder, 0o711)
@@ -155,6 +157,31 @@ def start_dummy_xorg(folder, modes=DUMMY_MODES):
         cwd=where)
     os.close(w)
     return xorg, _read_display(r, xorg, "Xorg (log in %s)" % log), log
+
+
+def _modeline(w, h):
+    """A 60 Hz modeline for a w x h mode, which the dummy driver takes as it is."""
+    clock = (w + 160) * (h + 30) * 60 / 1e6
+    return ["%.2f" % clock, str(w), str(w + 48), str(w + 80), str(w + 160), str(h), str(h + 3),
+            str(h + 8), str(h + 30), "+hsync", "-vsync"]
+
+
+def real_outputs(display, monitors):
+    """Turns the dummy Xorg's outputs DUMMY0, DUMMY1 ... on as monitors [(name, width, height, x,
+    y)], each with a mode and a CRTC of its own, as a desk of several monitors has them (window
+    managers that read outputs, not RandR's monitors, see them too)."""
+    env = dict(os.environ, DISPLAY=display)
+
+    def xrandr(*args):
+        subprocess.run(["xrandr", *args], env=env, check=True, capture_output=True)
+    made = set()
+    for i, (_, w, h, x, y) in enumerate(monitors):
+        mode = "worm%dx%d" % (w, h)
+        if mode not in made:
+            xrandr("--newmode", mode, *_modeline(w, h))
+            made.add(mode)
+        xrandr("--addmode", "DUMMY%d" % i, mode)
+        xrandr("--output", "DUMMY%d" % i, "--mode", mode, "--pos", "%dx%d" % (x, y))
 
 
 def split_monitors(display, monitors):
@@ -340,9 +367,10 @@ class Game:
         """game_dir: the run directory to copy (None: an empty folder, for a program of its
         own); config: text that replaces allegro.cfg in the copy; setup(folder): edits the copy
         first; screen: the X server's screen, WIDTHxHEIGHTxDEPTH; monitors: RandR monitors to
-        split it into, [(name, width, height, x, y)]; pointer: (x, y) to put the pointer at
-        before the start; server: "xvfb", or "xorg" for the dummy Xorg (in DUMMY_MODES, screen
-        unused); wm: a window manager (a key of WINDOW_MANAGERS) to start on the server once
+        split it into, [(name, width, height, x, y)] (on the dummy Xorg: its outputs, each with a
+        CRTC of its own, as real monitors are); pointer: (x, y) to put the pointer at before the
+        start, once the manager runs; server: "xvfb", or "xorg" for the dummy Xorg (in
+        DUMMY_MODES, screen unused); wm: a window manager (a key of WINDOW_MANAGERS) to start on the server once
         it is split, and to end at the close; display: an X server that is there already
         (":N", an Xwayland, say) to play on instead of one of the game's own.
 
@@ -401,15 +429,22 @@ class Game:
         if self.display:
             pass  # someone else's server
         elif self.server == "xorg":
-            self.xvfb, self.display, self.server_log = start_dummy_xorg(self.folder)
+            big = None
+            if self.monitors:
+                big = (max(x + w for _, w, h, x, y in self.monitors),
+                       max(y + h for _, w, h, x, y in self.monitors))
+            self.xvfb, self.display, self.server_log = start_dummy_xorg(self.folder, virtual=big)
         else:
             self.xvfb, self.display = start_xvfb(self.screen)
-        if self.monitors:
+        if self.monitors and self.server == "xorg":
+            real_outputs(self.display, self.monitors)
+        elif self.monitors:
             split_monitors(self.display, self.monitors)
-        if self.pointer:
-            self.xdo("mousemove", str(self.pointer[0]), str(self.pointer[1]))
         if self.wm:
             self.wm_proc = start_manager(self.display, self.wm, self.folder)
+        # After the manager, which may put the pointer where it likes as it starts (mutter does).
+        if self.pointer:
+            self.xdo("mousemove", str(self.pointer[0]), str(self.pointer[1]))
 
     def link(self):
         """The script's own connection for screenshots and keys (xclient.Connection), kept
