@@ -232,7 +232,9 @@ std::atomic<int> room_w{0}, room_h{0}; // the window's inside, as last heard of
 std::atomic<bool> to_follow{false};    // a new size or an uncovered window, not yet followed
 std::atomic<bool> to_switch{false};    // F11 pressed, not yet carried out
 bool f11_down = false;
-bool focused = false;
+// Until a manager says otherwise: a display without one gives the keys to the window under the
+// pointer, and the game's covers it.
+bool focused = true;
 void (*library_redrawer)(int, int, int, int) = nullptr;
 
 void follow_soon()
@@ -280,11 +282,11 @@ Bool configure_event(Display *d, XEvent *e, xEvent *wire)
   const Bool kept = xlib_configure(d, e, wire);
   const XConfigureEvent &c = e->xconfigure;
   if (c.window == _xwin.wm_window) {
-    if (c.width != room_w.load() || c.height != room_h.load()) {
-      room_w = c.width;
-      room_h = c.height;
-      to_follow = true;
-    }
+    // Shown whole again on a move too: a compositing manager may take the window off the screen
+    // or put it back as it places it, and what was drawn is then lost.
+    room_w = c.width;
+    room_h = c.height;
+    to_follow = true;
   } else if (c.window == DefaultRootWindow(d)) {
     screen_w = c.width;
     screen_h = c.height;
@@ -373,12 +375,21 @@ void switch_screen()
   XFlush(d);
 }
 
-// The X screen took another size. A manager moves its full-screen windows itself; on a display
-// without one, a full-screen window goes to the monitor it is on as that is now.
+// The X screen took another size. A manager moves its full-screen windows itself, and is asked
+// for full screen once more; on a display without one, a full-screen window goes to the monitor
+// it is on as that is now.
 void screen_resized()
 {
-  if (in_window || manager_runs())
+  if (in_window)
     return;
+  if (manager_runs()) {
+    // Asked again, so that the manager keeps the window above its panels on the new screen.
+    int mx, my;
+    window_middle(mx, my);
+    ask_state(_xwin.wm_window, 1, "_NET_WM_STATE_FULLSCREEN");
+    ask_monitor(monitor_at(mx, my).index);
+    return;
+  }
   int mx, my;
   window_middle(mx, my);
   const box s = whole_screen();
@@ -520,6 +531,7 @@ void watch_window(const view_settings &v)
   x_lock lock;
   view = v;
   Display *d = _xwin.display;
+  focused = true;
   // The root's own size changes with the screen's.
   XSelectInput(d, root(), StructureNotifyMask);
   xlib_configure = XESetWireToEvent(d, ConfigureNotify, configure_event);

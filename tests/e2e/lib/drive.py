@@ -166,10 +166,12 @@ def _modeline(w, h):
             str(h + 8), str(h + 30), "+hsync", "-vsync"]
 
 
-def real_outputs(display, monitors):
+def real_outputs(display, monitors, again=False):
     """Turns the dummy Xorg's outputs DUMMY0, DUMMY1 ... on as monitors [(name, width, height, x,
     y)], each with a mode and a CRTC of its own, as a desk of several monitors has them (window
-    managers that read outputs, not RandR's monitors, see them too)."""
+    managers that read outputs, not RandR's monitors, see them too). again: the modes are there
+    already; the outputs are only set to them once more (mutter sets the monitors to modes of its
+    own choice as it starts)."""
     env = dict(os.environ, DISPLAY=display)
 
     def xrandr(*args):
@@ -177,10 +179,11 @@ def real_outputs(display, monitors):
     made = set()
     for i, (_, w, h, x, y) in enumerate(monitors):
         mode = "worm%dx%d" % (w, h)
-        if mode not in made:
+        if not again and mode not in made:
             xrandr("--newmode", mode, *_modeline(w, h))
             made.add(mode)
-        xrandr("--addmode", "DUMMY%d" % i, mode)
+        if not again:
+            xrandr("--addmode", "DUMMY%d" % i, mode)
         xrandr("--output", "DUMMY%d" % i, "--mode", mode, "--pos", "%dx%d" % (x, y))
 
 
@@ -442,6 +445,8 @@ class Game:
             split_monitors(self.display, self.monitors)
         if self.wm:
             self.wm_proc = start_manager(self.display, self.wm, self.folder)
+            if self.monitors and self.server == "xorg":
+                real_outputs(self.display, self.monitors, again=True)
         # After the manager, which may put the pointer where it likes as it starts (mutter does).
         if self.pointer:
             self.xdo("mousemove", str(self.pointer[0]), str(self.pointer[1]))
