@@ -375,21 +375,14 @@ void switch_screen()
   XFlush(d);
 }
 
-// The X screen took another size. A manager moves its full-screen windows itself, and is asked
-// for full screen once more; on a display without one, a full-screen window goes to the monitor
-// it is on as that is now.
+// The X screen took another size. A manager moves its full-screen windows itself; on a display
+// without one, a full-screen window goes to the monitor it is on as that is now.
 void screen_resized()
 {
   if (in_window)
     return;
-  if (manager_runs()) {
-    // Asked again, so that the manager keeps the window above its panels on the new screen.
-    int mx, my;
-    window_middle(mx, my);
-    ask_state(_xwin.wm_window, 1, "_NET_WM_STATE_FULLSCREEN");
-    ask_monitor(monitor_at(mx, my).index);
+  if (manager_runs())
     return;
-  }
   int mx, my;
   window_middle(mx, my);
   const box s = whole_screen();
