@@ -122,11 +122,15 @@ bool screen_mode(int w, int h)
 
 // Where the picture goes on the player's screen, from the settings under [worm] in allegro.cfg
 // and the monitor under the pointer; says on stderr what it could not do as asked.
-layout place_picture(view_settings &v)
+// own: the game shows its own frames; without them the library's screen takes whole scales
+// only, and fit plays at the largest whole scale.
+layout place_picture(view_settings &v, bool own)
 {
   std::vector<std::string> complaints;
   v = read_view(get_config_string("worm", "screen", nullptr),
                 get_config_string("worm", "scale", nullptr), complaints);
+  if (!own)
+    v.fit = false;
   const layout l = lay_out(v, pointer_monitor(), screen_w, screen_h);
   if (!l.complaint.empty())
     complaints.push_back(l.complaint);
@@ -190,16 +194,16 @@ bool open_game()
                   board->h, screen_w, screen_h);
     return give_up(what, "reinstall the game directory");
   }
-  view_settings settings;
-  const layout view = place_picture(settings);
-  const bool full = !settings.window;
-  dress(view, full, early);
   // Where the display takes the game's own frames, the window may take any size, and the
   // picture follows it; the library's screen then needs no more than the picture's size.
   // Elsewhere the library's screen is the window's picture, as large as the window.
   const bool own = frames_possible();
+  view_settings settings;
+  const layout view = place_picture(settings, own);
+  const bool full = !settings.window;
+  dress(view, full, early);
   if (own) {
-    place_before_map(view.window);
+    place_before_map();
     watch_window(settings);
   }
   const pixel_order loaded_as = pixel_order_now(24);

@@ -202,8 +202,9 @@ void bypass_compositor(bool full)
 
 // ---- Before the window is mapped ----
 
-// The place and size the window is to come up at, given to the manager in the size hints that
-// the library sets just before it maps the window; off until dress_window asks for it.
+// The place and size the window is to come up at (as dress_window was told), given to the
+// manager in the size hints that the library sets just before it maps the window, once
+// place_before_map asks for it.
 struct first_place {
   bool on = false;
   box at;
@@ -496,15 +497,12 @@ void dress_window(const char *title, const char *wm_class, const window_icon &ic
   bypass_compositor(full);
   // Without a window manager the window stays where it is put; with one, this tells it which
   // monitor is meant.
+  first.at = at;
   XMoveWindow(d, w, at.x, at.y);
   XFlush(d);
 }
 
-void place_before_map(const box &at)
-{
-  first.on = true;
-  first.at = at;
-}
+void place_before_map() { first.on = true; }
 
 void ask_full_screen()
 {

@@ -27,10 +27,10 @@ void dress_window(const char *title, const char *wm_class, const window_icon &ic
 // with, until F11 changes it. This is what the player's settings keep.
 bool window_chosen();
 
-// For a window whose picture the game shows itself (xframes.h): the window comes up at that
-// place and size, with size hints that let the manager move, resize and maximise it and show it
+// For a window whose picture the game shows itself (xframes.h): the window comes up at the
+// place and size given to dress_window, with size hints that let the manager move, resize and maximise it and show it
 // full screen. Called before the graphics mode maps the window.
-void place_before_map(const box &at);
+void place_before_map();
 
 // After the graphics mode has mapped the window: asks a window manager again for full screen,
 // in the way the desktop standard asks of a mapped window, on the monitor the window is on.
