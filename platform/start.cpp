@@ -197,6 +197,16 @@ bool open_game()
   // Where the display takes the game's own frames, the window may take any size, and the
   // picture follows it; the library's screen then needs no more than the picture's size.
   // Elsewhere the library's screen is the window's picture, as large as the window.
+  // A screen of colour maps would take the picture with garbled colours: it has no mode for
+  // the game, as a display without 24- or 32-bit colour has none.
+  const display_colours colours = colours_of_display();
+  if (colours.depth > 0 && (!colours.true_colour || colours.depth < 15)) {
+    char what[120];
+    std::snprintf(what, sizeof what,
+                  "no %d x %d mode at 24 or 32 bits could be set: the display's screen is %d-bit%s",
+                  board->w, board->h, colours.depth, colours.true_colour ? "" : " colour-mapped");
+    return give_up(what, "");
+  }
   const bool own = frames_possible();
   view_settings settings;
   const layout view = place_picture(settings, own);

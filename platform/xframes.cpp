@@ -200,6 +200,15 @@ bool frames_possible()
          byte_shift(v->green_mask) >= 0 && byte_shift(v->blue_mask) >= 0;
 }
 
+display_colours colours_of_display()
+{
+  if (!have_x())
+    return {};
+  x_lock lock;
+  const int c = visual()->c_class;
+  return {DefaultDepth(_xwin.display, _xwin.screen), c == TrueColor || c == DirectColor};
+}
+
 frame_sink x_frames() { return {make, show, clear_around}; }
 
 void drop_frames()

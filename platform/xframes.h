@@ -9,6 +9,14 @@
 // colour kept in 32-bit pixels, as X servers give today. False otherwise (an 8-bit or 16-bit
 // screen), and the library's screen is the presenter's target.
 bool frames_possible();
+// The X screen's depth, and whether its pixels hold their colours (true colour) rather than an
+// index into a colour map, as an 8-bit screen's do: the library would show the game there in a
+// few hundred colours, all wrong. Depth 0 without an X display.
+struct display_colours {
+  int depth = 0;
+  bool true_colour = false;
+};
+display_colours colours_of_display();
 frame_sink x_frames();
 // Gives back the image and its shared memory; safe to call twice.
 void drop_frames();

@@ -1,6 +1,7 @@
 """A start that cannot go on says why in one line and ends with status 1: a missing or a damaged
-data file, a background of another size than the game is laid out for, and no display to open a
-screen on."""
+data file, a background of another size than the game is laid out for, no display to open a
+screen on, and a display of colour maps (an 8-bit screen), where the picture would come out in
+the wrong colours."""
 
 import os
 import re
@@ -30,28 +31,33 @@ def spoil(name):
     return do
 
 
+# What each case does to the copy, whether it has a display and on what screen, and the one line.
+ON = "640x480x24"
 cases = [
-    ("help.txt missing", remove("help.txt"), True,
+    ("help.txt missing", remove("help.txt"), ON,
      r"worm: cannot read help\.txt; run worm from its game directory"),
-    ("the marker picture missing", remove("graphics/select.pcx"), True,
+    ("the marker picture missing", remove("graphics/select.pcx"), ON,
      r"worm: cannot read graphics/select\.pcx; run worm from its game directory"),
-    ("the background damaged", spoil("graphics/board.pcx"), True,
+    ("the background damaged", spoil("graphics/board.pcx"), ON,
      r"worm: graphics/board\.pcx is damaged; reinstall the game directory"),
-    ("the font damaged", spoil("graphics/font.pcx"), True,
+    ("the font damaged", spoil("graphics/font.pcx"), ON,
      r"worm: graphics/font\.pcx is damaged; reinstall the game directory"),
-    ("a background of the wrong size", board_of(320, 240), True,
+    ("a background of the wrong size", board_of(320, 240), ON,
      r"worm: graphics/board\.pcx is 320 x 240, not 640 x 480; reinstall the game directory"),
-    ("a background far too wide for any screen", board_of(40000, 2), True,
+    ("a background far too wide for any screen", board_of(40000, 2), ON,
      r"worm: graphics/board\.pcx is 40000 x 2, not 640 x 480; reinstall the game directory"),
-    ("no display", None, False,
+    ("no display", None, None,
      r"worm: no 640 x 480 mode at 24 or 32 bits could be set: .+"),
+    ("an 8-bit screen", None, "640x480x8",
+     r"worm: no 640 x 480 mode at 24 or 32 bits could be set: the display's screen is 8-bit "
+     r"colour-mapped"),
 ]
 
 failed = []
-for what, setup, display, message in cases:
-    with Game(game, start=False, setup=setup) as g:
+for what, setup, screen, message in cases:
+    with Game(game, start=False, setup=setup, screen=screen or ON) as g:
         env = g.env()
-        if not display:
+        if not screen:
             env.pop("DISPLAY", None)
         r = subprocess.run(["./worm"], cwd=g.dir, env=env, capture_output=True, timeout=20)
         out = r.stdout.decode(errors="replace")
