@@ -13,9 +13,9 @@
 #include <allegro.h>
 
 #include "play/game.h"
-#include "play/play.h"
 #include "platform/shared.h"
 #include "platform/timers.h"
+#include "platform/waits.h"
 
 #include <dlfcn.h>
 #include <time.h>

@@ -56,19 +56,3 @@ struct data_report {
   std::vector<std::string> warnings;
 };
 data_report check_data();
-
-// The window's icon: graphics/icon.tga holds every size, 16, 24, 32, 48, 64, 128 and 256
-// pixels, side by side from the smallest, top aligned. Returned in the layout of the desktop's
-// icon property: for each size its width, its height, then its pixels as 0xAARRGGBB row by row.
-// Empty, with why set, when the file is missing, damaged or not laid out so.
-std::vector<unsigned long> load_icon(const char *name, std::string &why);
-
-// Where the library puts red, green and blue in a pixel of 24 or 32 bits: setting the graphics
-// mode may change it, and pictures loaded before then keep the order they were loaded with.
-struct pixel_order {
-  int r, g, b;
-};
-pixel_order pixel_order_now(int depth);
-// Puts the colours of a 24- or 32-bit picture loaded under order from into the order of now:
-// the same picture as loading it again, without reading the file.
-void reorder_pixels(BITMAP *b, pixel_order from);

@@ -76,12 +76,11 @@ fit_plan plan_fit(int cw, int ch, int w, int h)
 
 area fit_reach(const fit_plan &p, const area &r)
 {
-  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-  const int x1 = std::min(r.x + r.w, p.cw), y1 = std::min(r.y + r.h, p.ch);
-  if (x1 <= x0 || y1 <= y0)
+  const area on = meet(r, {0, 0, p.cw, p.ch});
+  if (empty(on))
     return {0, 0, 0, 0};
-  const auto [left, right] = reach(p.cols, x0, x1);
-  const auto [top, bottom] = reach(p.rows, y0, y1);
+  const auto [left, right] = reach(p.cols, on.x, on.x + on.w);
+  const auto [top, bottom] = reach(p.rows, on.y, on.y + on.h);
   if (right <= left || bottom <= top)
     return {0, 0, 0, 0};
   return {left, top, right - left, bottom - top};
@@ -218,11 +217,9 @@ bool fit_draw(const fit_plan &p, const BITMAP *canvas, const area &out, frame &f
   const int depth = bitmap_color_depth(c);
   if ((depth != 24 && depth != 32) || !f.pixels || f.w != p.w || f.h != p.h || f.pitch < f.w)
     return false;
-  const int x0 = std::max(out.x, 0), y0 = std::max(out.y, 0);
-  const int x1 = std::min(out.x + out.w, p.w), y1 = std::min(out.y + out.h, p.h);
-  if (x1 <= x0 || y1 <= y0)
+  const area clipped = meet(out, {0, 0, p.w, p.h});
+  if (empty(clipped))
     return true;
-  const area clipped{x0, y0, x1 - x0, y1 - y0};
   const orders o{pixel_order_now(depth), f};
   const bool same = o.from.r == f.r_shift && o.from.g == f.g_shift && o.from.b == f.b_shift;
   if (depth == 32)

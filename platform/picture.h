@@ -10,9 +10,6 @@ extern "C" BITMAP *screen;
 
 int width(const BITMAP *b);
 int height(const BITMAP *b);
-// The colour depth a picture was made with, and the one new pictures get.
-int depth(const BITMAP *b);
-int depth_now();
 
 // A new w x h picture at the current depth, its contents undefined; null when out of memory.
 BITMAP *new_picture(int w, int h);
@@ -52,3 +49,13 @@ void let_screen_go();
 void print(BITMAP *b, const char *text, int x, int y, int c);
 int print_width(const char *text);
 int print_height();
+
+// Where the library puts red, green and blue in a pixel of 24 or 32 bits: setting the graphics
+// mode may change it, and pictures loaded before then keep the order they were loaded with.
+struct pixel_order {
+  int r, g, b;
+};
+pixel_order pixel_order_now(int depth);
+// Puts the colours of a 24- or 32-bit picture loaded under order from into the order of now:
+// the same picture as loading it again, without reading the file.
+void reorder_pixels(BITMAP *b, pixel_order from);

@@ -27,24 +27,9 @@ bool fitting = false;
 
 // The changed rectangles since the last present. Overlapping ones are merged as they come; past
 // this many, a new one joins the one it grows least (a worm redrawn whole after a meal).
-struct patch {
-  int x, y, w, h;
-};
 constexpr int most_rects = 24;
-patch marks[most_rects];
+area marks[most_rects];
 int marked = 0;
-
-bool meet_or_touch(const patch &a, const patch &b)
-{
-  return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
-}
-
-patch join(const patch &a, const patch &b)
-{
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
 
 // Each pixel of row y from x to x + w of the canvas, n times over, into row y * n of big.
 template <int bytes>
@@ -107,10 +92,10 @@ void widen_row_out(const canvas_order &o, int x, int y, int w, int n)
 }
 
 // One rectangle of the canvas into the frame; the rectangle of the frame it changed.
-area put_out(const patch &r)
+area put_out(const area &r)
 {
   if (fitting) {
-    const area reach = fit_reach(plan, {r.x, r.y, r.w, r.h});
+    const area reach = fit_reach(plan, r);
     if (reach.w > 0 && reach.h > 0)
       fit_draw(plan, canvas, reach, out);
     return reach;
@@ -130,7 +115,7 @@ area put_out(const patch &r)
 }
 
 // One rectangle of the canvas onto the real screen.
-void put(const patch &r)
+void put(const area &r)
 {
   if (at.n == 1) {
     blit(canvas, real, r.x, r.y, at.x + r.x, at.y + r.y, r.w, r.h);
@@ -299,11 +284,9 @@ void changed(int x, int y, int w, int h)
   if (!presenting())
     return;
   // Clipped to the canvas.
-  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int x1 = std::min(x + w, canvas->w), y1 = std::min(y + h, canvas->h);
-  if (x1 <= x0 || y1 <= y0)
+  area r = meet({x, y, w, h}, {0, 0, canvas->w, canvas->h});
+  if (empty(r))
     return;
-  patch r{x0, y0, x1 - x0, y1 - y0};
   // Merged with every mark it meets, which may then meet others.
   for (int i = 0; i < marked;) {
     if (meet_or_touch(marks[i], r)) {
@@ -318,11 +301,10 @@ void changed(int x, int y, int w, int h)
     marks[marked++] = r;
     return;
   }
-  auto area = [](const patch &a) { return long(a.w) * a.h; };
   int best = 0;
   long least = -1;
   for (int i = 0; i < marked; i++) {
-    const long growth = area(join(marks[i], r)) - area(marks[i]);
+    const long growth = pixels_of(join(marks[i], r)) - pixels_of(marks[i]);
     if (least < 0 || growth < least)
       best = i, least = growth;
   }

@@ -1,5 +1,7 @@
 // What every screen of the game shares: the background, the font, the music and the settings,
-// and the counters that the timer thread raises.
+// and the counters that the timer thread raises. It stands on the ground floor, under every
+// screen, so that every floor can read it; the floors above own what they put there (start-up
+// loads the pictures, the menu sets the settings, the timer callbacks raise the counters).
 #pragma once
 
 #include "platform/picture.h"

@@ -2,6 +2,7 @@
 #include "platform/start.h"
 
 #include "platform/data.h"
+#include "platform/icon.h"
 #include "platform/present.h"
 #include "platform/shared.h"
 #include "platform/timers.h"

@@ -2,7 +2,6 @@
 
 #include "platform/shared.h"
 #include "platform/waits.h"
-#include "platform/xscreen.h"
 
 #include <allegro.h>
 
@@ -19,20 +18,16 @@ void probe()
 
 } // namespace
 
-void wait_tick()
+void blocker()
 {
-  for (;;) {
-    const std::uint32_t seen = tick_bell.rung.load();
-    on_waking();
-    if (block.load() != 0)
-      break;
-    if (closing())
-      return; // the flag stays as it is; nobody steps any more
-    tick_bell.sleep(seen, std::chrono::nanoseconds(-1));
-  }
-  block = 0;
-  // The keys held now, not as they were at the library's last look up to 10 ms ago.
-  take_input();
+  block.fetch_add(1);
+  tick_bell.ring();
+}
+
+void fpscount()
+{
+  fps = counter.load();
+  counter = 0;
 }
 
 void tick_every(void (*proc)(), int ms) { install_int(proc, ms); }

@@ -1,4 +1,5 @@
-// The library's timer: callbacks on its own thread, and the tick flag's wait on this one.
+// The library's timer: callbacks on its own thread, and the game's two callbacks, which raise the
+// counters of platform/shared.h.
 #pragma once
 
 // Installs proc as a timer callback every ms milliseconds, as the library counts it.
@@ -12,6 +13,8 @@ void stop_ticks(void (*proc)());
 // start_ticks(), which then has nothing to wait for: called at start-up, while the data loads.
 void wake_timers();
 
-// Sleeps until the tick flag is raised, then lowers it; returns at once, flag untouched, once
-// the window is closing.
-void wait_tick();
+// The game's timer callbacks, on the library's timer thread; they touch only atomics and the
+// bell. blocker raises the tick flag and rings tick_bell; fpscount turns the step counter into
+// fps once a second.
+void blocker();
+void fpscount();

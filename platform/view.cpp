@@ -31,7 +31,7 @@ view_settings read_view(const char *screen, const char *scale,
   return v;
 }
 
-layout lay_out(const view_settings &v, const box &monitor, int pic_w, int pic_h)
+layout lay_out(const view_settings &v, const area &monitor, int pic_w, int pic_h)
 {
   // The room the picture may take: the whole monitor, or 90 % of it for a window.
   const int room_w = v.window ? monitor.w * 9 / 10 : monitor.w;

@@ -3,6 +3,8 @@
 // without a display.
 #pragma once
 
+#include "platform/area.h"
+
 #include <string>
 #include <vector>
 
@@ -27,14 +29,9 @@ struct placement {
 view_settings read_view(const char *screen, const char *scale,
                         std::vector<std::string> &complaints);
 
-// A monitor, or any rectangle of the X screen.
-struct box {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
 // The window and the picture in it.
 struct layout {
-  box window; // on the X screen
+  area window; // on the X screen
   int n = 1;  // the scale
   int x = 0, y = 0; // the picture's top left corner in the window
   int w = 0, h = 0; // the picture's size
@@ -47,7 +44,7 @@ struct layout {
 // scale that does not fit gives way to the largest that does.
 // The fit picture instead: the largest of the picture's proportions, for a window in 90 % of the
 // monitor too, with n the least whole scale at least that big.
-layout lay_out(const view_settings &v, const box &monitor, int pic_w, int pic_h);
+layout lay_out(const view_settings &v, const area &monitor, int pic_w, int pic_h);
 
 // The picture in a window of room_w x room_h, as the window's size changes: the largest whole
 // scale that fits, the chosen one while it fits (or the fit picture), centred; at least 1x, in

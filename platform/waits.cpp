@@ -1,6 +1,8 @@
 #include "platform/waits.h"
 
 #include "platform/keys.h"
+#include "platform/shared.h"
+#include "platform/xscreen.h"
 
 #include <allegro.h>
 
@@ -199,4 +201,20 @@ void nap(int ms)
       return;
     key_bell.sleep(seen, left);
   }
+}
+
+void wait_tick()
+{
+  for (;;) {
+    const std::uint32_t seen = tick_bell.rung.load();
+    on_waking();
+    if (block.load() != 0)
+      break;
+    if (closing())
+      return; // the flag stays as it is; nobody steps any more
+    tick_bell.sleep(seen, std::chrono::nanoseconds(-1));
+  }
+  block = 0;
+  // The keys held now, not as they were at the library's last look up to 10 ms ago.
+  take_input();
 }

@@ -62,14 +62,14 @@ int pass_x_error(Display *, XErrorEvent *) { return 0; }
 // ---- Monitors ----
 
 struct monitor {
-  box at;
+  area at;
   int index; // as the desktop standard counts them, for _NET_WM_FULLSCREEN_MONITORS
 };
 
 // The screen's size as the root window last told it, which Xlib's own figure does not follow.
 std::atomic<int> screen_w{0}, screen_h{0};
 
-box whole_screen()
+area whole_screen()
 {
   if (screen_w.load() > 0 && screen_h.load() > 0)
     return {0, 0, screen_w.load(), screen_h.load()};
@@ -90,13 +90,11 @@ std::vector<monitor> monitors()
   XRRMonitorInfo *m = XRRGetMonitors(d, root(), True, &count);
   if (!m)
     return out;
-  const box s = whole_screen();
+  const area s = whole_screen();
   for (int i = 0; i < count; i++) {
-    const int x0 = std::max(m[i].x, s.x), y0 = std::max(m[i].y, s.y);
-    const int x1 = std::min(m[i].x + m[i].width, s.x + s.w);
-    const int y1 = std::min(m[i].y + m[i].height, s.y + s.h);
-    if (x1 > x0 && y1 > y0)
-      out.push_back({{x0, y0, x1 - x0, y1 - y0}, i});
+    const area on = meet({m[i].x, m[i].y, m[i].width, m[i].height}, s);
+    if (!empty(on))
+      out.push_back({on, i});
   }
   XRRFreeMonitors(m);
   return out;
@@ -117,7 +115,7 @@ monitor monitor_at(int px, int py)
 monitor under_pointer()
 {
   Window r, child;
-  const box s = whole_screen();
+  const area s = whole_screen();
   int px = s.w / 2, py = s.h / 2, wx, wy;
   unsigned int mask;
   XQueryPointer(_xwin.display, root(), &r, &child, &px, &py, &wx, &wy, &mask);
@@ -207,13 +205,13 @@ void bypass_compositor(bool full)
 // place_before_map asks for it.
 struct first_place {
   bool on = false;
-  box at;
+  area at;
 } first;
 
 // The hints a window of the game's own takes: where it is (so that managers place it on the
 // chosen monitor), its size, and no smaller than the picture at 1x; no largest size, so that
 // the manager may resize, maximise and show it full screen.
-void own_hints(XSizeHints &h, const box &at)
+void own_hints(XSizeHints &h, const area &at)
 {
   h.flags = USPosition | PPosition | USSize | PSize | PMinSize | PWinGravity;
   h.x = at.x;
@@ -386,7 +384,7 @@ void screen_resized()
     return;
   int mx, my;
   window_middle(mx, my);
-  const box s = whole_screen();
+  const area s = whole_screen();
   const monitor m = mx < s.w && my < s.h ? monitor_at(mx, my) : under_pointer();
   XMoveResizeWindow(_xwin.display, _xwin.wm_window, m.at.x, m.at.y,
                     static_cast<unsigned>(m.at.w), static_cast<unsigned>(m.at.h));
@@ -436,7 +434,7 @@ bool window_chosen() { return in_window.load(); }
 
 void no_library_icon() { allegro_icon = nullptr; }
 
-box pointer_monitor()
+area pointer_monitor()
 {
   if (!have_x())
     return {0, 0, pic_w, pic_h};
@@ -444,7 +442,7 @@ box pointer_monitor()
   return under_pointer().at;
 }
 
-void dress_window(const char *title, const char *wm_class, const window_icon &icon, const box &at,
+void dress_window(const char *title, const char *wm_class, const window_icon &icon, const area &at,
                   bool full)
 {
   in_window = !full;

@@ -13,7 +13,7 @@
 void no_library_icon();
 
 // The monitor the pointer is on (RandR's monitors), else the whole X screen.
-box pointer_monitor();
+area pointer_monitor();
 
 // An icon for the window manager: for each size, its width, height, then its pixels as
 // 0xAARRGGBB, row by row (the layout of _NET_WM_ICON).
@@ -21,7 +21,7 @@ using window_icon = std::vector<unsigned long>;
 
 // Names the window and gives it its icon, and places it; with full, asks the window manager to
 // show it full screen. Called before the graphics mode maps the window.
-void dress_window(const char *title, const char *wm_class, const window_icon &icon, const box &at,
+void dress_window(const char *title, const char *wm_class, const window_icon &icon, const area &at,
                   bool full);
 // Whether the game plays in a window now rather than full screen: the screen choice it started
 // with, until F11 changes it. This is what the player's settings keep.

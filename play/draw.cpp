@@ -21,17 +21,6 @@ namespace {
 
 constexpr area field_area{field_left, field_top, field_w, field_h};
 
-area meet(area a, area b)
-{
-  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
-
-bool empty(area a) { return a.w <= 0 || a.h <= 0; }
-
-bool overlap(area a, area b) { return !empty(meet(a, b)); }
-
 // An item's square on the screen, at the place given.
 area square(const drawn_item &it) { return {it.x - 16 + field_left, it.y - 16 + field_top, 33, 33}; }
 

@@ -9,7 +9,6 @@
 #include "platform/timers.h"
 #include "platform/waits.h"
 #include "play/board.h"
-#include "play/play.h"
 #include "shell/shell.h"
 
 

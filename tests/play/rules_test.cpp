@@ -4,6 +4,7 @@
 #include "platform/sound.h"
 #include "platform/shared.h"
 #include "platform/timers.h"
+#include "platform/waits.h"
 #include "tests/support/harness.h"
 
 #include <atomic>

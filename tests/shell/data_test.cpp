@@ -1,4 +1,5 @@
 #include "platform/data.h"
+#include "platform/icon.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"

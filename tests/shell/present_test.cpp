@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-std::ostream &operator<<(std::ostream &o, const box &b)
+std::ostream &operator<<(std::ostream &o, const area &b)
 {
   return o << b.w << " x " << b.h << " at (" << b.x << ", " << b.y << ")";
 }
 
 namespace {
 
-bool same(const box &a, const box &b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool same(const area &a, const area &b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 // ---- Where the window and the picture go ----
 
@@ -37,8 +37,8 @@ struct placing {
   const char *what;
   bool window;
   int scale; // 0: auto
-  box monitor;
-  box expect_window;
+  area monitor;
+  area expect_window;
   int n, x, y;
   bool complains;
 };
@@ -83,8 +83,8 @@ TEST(Layout, FitTakesTheLargestPictureThatFits)
   struct fitting {
     const char *what;
     bool window;
-    box monitor;
-    box expect_window;
+    area monitor;
+    area expect_window;
     int n, x, y, w, h;
   };
   const fitting fits[] = {
