@@ -94,7 +94,8 @@ void checks(benchmark::State &st)
   BITMAP *pictures = game.s.sprites;
   game.s.sprites = nullptr;
   for (auto _ : st) {
-    collide(game.s, 0);
+    collide(game.s, 0, game.s.happenings);
+    show(game.s);
     benchmark::ClobberMemory();
   }
   game.s.sprites = pictures;
@@ -120,14 +121,14 @@ void spread_out(circling &game)
 void drawing(benchmark::State &st)
 {
   circling game(2);
-  game.s.paint.whole = st.range(0) != 0;
+  game.s.known.whole = st.range(0) != 0;
   spread_out(game);
-  canvas before = game.s.paint;
+  const screen_memory::tally before = game.s.known.counts;
   for (auto _ : st) {
     game_tick(game.s);
     benchmark::ClobberMemory();
   }
-  const canvas &after = game.s.paint;
+  const screen_memory::tally after = game.s.known.counts;
   auto per_tick = [&](long n) { return benchmark::Counter(double(n), benchmark::Counter::kAvgIterations); };
   st.counters["copies"] = per_tick(after.blits - before.blits);
   st.counters["pixels"] = per_tick(after.pixels - before.pixels);

@@ -311,6 +311,15 @@ void changed(int x, int y, int w, int h)
   marks[best] = join(marks[best], r);
 }
 
+void drew_on(BITMAP *b, area a)
+{
+  if (!canvas || !b || !is_same_bitmap(b, canvas))
+    return;
+  const area on = meet(a, {b->cl, b->ct, b->cr - b->cl, b->cb - b->ct});
+  if (!empty(on))
+    changed(on.x + b->x_ofs - canvas->x_ofs, on.y + b->y_ofs - canvas->y_ofs, on.w, on.h);
+}
+
 std::vector<area> marked_rects()
 {
   std::vector<area> out;

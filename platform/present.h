@@ -3,9 +3,10 @@
 //
 // Once presenting starts, `screen` is the canvas: every screen of the game draws there as it
 // always has, pixel for pixel, and reads back from there. After a frame is drawn, the screen
-// that drew it calls present_all() (its whole picture) or marks what it changed with changed()
-// and calls present(). Each present ends with the push, which sends the frame to the display at
-// once. Without a presenter, all of these do nothing.
+// that drew it calls present_all() (its whole picture) or present(), which puts out what was
+// drawn since the last present: every drawing call of platform/picture.h on the screen (or on a
+// part of it) marks the rectangle it drew. Each present ends with the push, which sends the frame
+// to the display at once. Without a presenter, all of these do nothing.
 //
 // The real screen is either a picture of the library's (its own window's screen, which cannot
 // change its size) or a frame sink: frames of the game's own, shown in a window that may change
@@ -54,6 +55,9 @@ BITMAP *presented_on();
 
 // Marks a rectangle of the canvas as changed since the last present.
 void changed(int x, int y, int w, int h);
+// What the drawing calls of platform/picture.h mark: the rectangle a (in b's own pixels) drawn
+// on b, where b is the canvas or a part of it, clipped to b. Nothing for any other picture.
+void drew_on(BITMAP *b, area a);
 // The rectangles marked since the last present, merged as present() will put them (for the
 // benchmarks).
 std::vector<area> marked_rects();

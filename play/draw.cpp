@@ -2,13 +2,12 @@
 // helper does nothing when a picture, the background or the field itself is missing, so a game
 // with a lost file still plays.
 //
-// Every drawing of play is counted and tells the canvas what it covered: which items still lie
+// Every drawing of play is counted and tells the drawer's memory what it covered: which items still lie
 // untouched on top of their squares, and which characters of the rate line still stand. A step
 // then draws only those that something has drawn over, and the screen comes out as if it had
 // drawn them all.
 #include "play/draw.h"
 
-#include "platform/present.h"
 #include "platform/shared.h"
 #include "text/text.h"
 
@@ -28,8 +27,8 @@ area screen_area() { return {0, 0, screen ? width(screen) : 0, screen ? height(s
 
 bool still_shown(const drawer &d, int m, drawn_item now)
 {
-  const drawn_item &then = d.paint.at[m];
-  return d.paint.shown[m] && now.x == then.x && now.y == then.y && now.sprite == then.sprite;
+  const drawn_item &then = d.known.at[m];
+  return d.known.shown[m] && now.x == then.x && now.y == then.y && now.sprite == then.sprite;
 }
 
 // Item m as the pass finds it: drawn again unless it still lies untouched where it is. The pass
@@ -37,8 +36,8 @@ bool still_shown(const drawer &d, int m, drawn_item now)
 void pass_item(drawer &d, int m, drawn_item it)
 {
   if (m == 0)
-    d.paint.redrawn = 0;
-  if (d.paint.whole || !still_shown(d, m, it))
+    d.known.redrawn = 0;
+  if (d.known.whole || !still_shown(d, m, it))
     draw_item(d, m, it);
 }
 
@@ -48,23 +47,18 @@ int rate_y() { return high() - 10; }
 // Forgets the items above index above whose squares meet a.
 void cover_items(drawer &d, area a, int above)
 {
-  canvas &c = d.paint;
+  screen_memory &c = d.known;
   for (int m = above + 1; m < item_count; m++)
     if (c.shown[m] && overlap(a, square(c.at[m])))
       c.shown[m] = false;
 }
 
-// Counts one copy or sprite onto the screen, over the part on of it that lands, and marks it
-// for the presenter.
+// Counts one copy or sprite onto the screen, over the part on of it that lands.
 void count(drawer &d, area on)
 {
-  d.paint.blits += 1;
-  d.paint.pixels += long(on.w) * on.h;
-  changed(on.x, on.y, on.w, on.h);
+  d.known.counts.blits += 1;
+  d.known.counts.pixels += long(on.w) * on.h;
 }
-
-// Marks text drawn on the screen for the presenter.
-void lettered(area a) { changed(a.x, a.y, a.w, a.h); }
 
 } // namespace
 
@@ -101,7 +95,7 @@ void touch(drawer &d, area a, int above)
   if (empty(a))
     return;
   cover_items(d, a, above);
-  canvas &c = d.paint;
+  screen_memory &c = d.known;
   if (c.cells && overlap(a, {0, c.line_y, c.cells * print_width(" "), print_height()}))
     c.cells = 0;
 }
@@ -121,7 +115,7 @@ void draw_item(drawer &d, int m, drawn_item it)
     return;
   copy_masked(d.sprites, d.field, it.sprite, 0, it.x - 16, it.y - 16, 33, 33);
   area on = meet(square(it), field_area);
-  canvas &c = d.paint;
+  screen_memory &c = d.known;
   if (!empty(on))
     count(d, on);
   // Only the items drawn after this one lie over it; those before it stay as they are beneath.
@@ -165,19 +159,18 @@ void draw_plate(drawer &d, int i, int score)
   }
   std::string text = std::to_string(score);
   writer(text.c_str(), screen, x + 5, 30);
-  changed(x + 5, 0, 20 * int(text.size() - 1) + 29, 30);
   if (fnt) {
     // Each glyph is a 29 x 30 cell that reaches from the top row down to the text's baseline.
     int n = int(text.size());
-    d.paint.glyphs += n;
-    d.paint.pixels += 29 * 30 * n;
+    d.known.counts.glyphs += n;
+    d.known.counts.pixels += 29 * 30 * n;
     touch(d, {x + 5, 0, 20 * (n - 1) + 29, 30});
   }
 }
 
 void draw_rate(drawer &d, int length)
 {
-  canvas &c = d.paint;
+  screen_memory &c = d.known;
   int y = rate_y();
   if (c.whole) {
     // Background colour 0, opaque: the line wipes its own old figures.
@@ -186,9 +179,8 @@ void draw_rate(drawer &d, int length)
     int n = std::snprintf(text, sizeof text, "%d fps, %d length", shown, length);
     print(screen, text, 0, y, d.red);
     cover_items(d, meet({0, y, print_width(text), print_height()}, screen_area()), -1);
-    lettered({0, y, print_width(text), print_height()});
-    c.glyphs += n;
-    c.pixels += long(print_width(text)) * print_height();
+    c.counts.glyphs += n;
+    c.counts.pixels += long(print_width(text)) * print_height();
     c.cells = 0;
     return;
   }
@@ -218,9 +210,8 @@ void draw_rate(drawer &d, int length)
     print(screen, run, from * cell, y, d.red);
     cover_items(d, meet({from * cell, y, print_width(run), print_height()}, screen_area()),
                 -1);
-    lettered({from * cell, y, print_width(run), print_height()});
-    c.glyphs += to - from;
-    c.pixels += long(print_width(run)) * print_height();
+    c.counts.glyphs += to - from;
+    c.counts.pixels += long(print_width(run)) * print_height();
     from = to;
   }
   if (cellwise) {

@@ -18,7 +18,7 @@ struct drawn_item {
 // lie untouched on top of their squares and the characters of the rate line. Anything drawn over
 // an item's square or the line forgets what was known there, so the next step draws it again.
 // Comes fresh with the rest of the drawer at setup.
-struct canvas {
+struct screen_memory {
   bool whole = false;              // draw every item and the whole rate line in every step
   bool shown[item_count] = {};     // item m lies untouched where it was last drawn
   drawn_item at[item_count] = {};  // ... and that was here
@@ -27,8 +27,12 @@ struct canvas {
   int line_y = 0;                  // the row they stand on
   unsigned redrawn = 0;            // the items the last pass drew, one bit each
 
-  // Drawing done on the screen so far: copies and sprites, the pixels they cover, and glyphs.
-  long blits = 0, pixels = 0, glyphs = 0;
+  // Drawing done on the screen so far, for the benchmark and the tests that weigh a tick's work.
+  struct tally {
+    long blits = 0;  // copies and sprites
+    long pixels = 0; // the pixels they and the glyphs cover
+    long glyphs = 0;
+  } counts;
 };
 
 struct drawer {
@@ -36,7 +40,7 @@ struct drawer {
   BITMAP *sprites = nullptr;
   BITMAP *plates = nullptr;
   int red = 0;               // the rate line's colour
-  canvas paint;
+  screen_memory known;
 };
 
 // Draws what one event shows: a worm's point, an erased square, an item, a plate, the rate line.
@@ -50,7 +54,7 @@ void unveil(drawer &d, int x, int y, int size);
 
 // The items in index order, each over everything before it: every item whose square something
 // has drawn over since it was last drawn, and every item that one drawn now lies under.
-// With paint.whole, all seven.
+// With known.whole, all seven.
 void draw_items(drawer &d, const entity (&items)[item_count]);
 // Something was drawn over this part of the screen: the items whose squares it meets, except
 // those above index above, and the rate line's cells under it are no longer known to be shown.
@@ -64,5 +68,5 @@ int plate_x(int i);
 void draw_plate(drawer &d, int i, int score);
 
 // The frame-rate line under the field, with a worm's length: only the characters that differ
-// from those known to stand there, or with paint.whole the whole line.
+// from those known to stand there, or with known.whole the whole line.
 void draw_rate(drawer &d, int length);

@@ -79,18 +79,6 @@ void play_tick(state &s, const input &in)
   show(s);
 }
 
-void worm_step(state &s, int i, const steering &keys)
-{
-  step(s, i, keys, s.happenings);
-  show(s);
-}
-
-void collide(state &s, int i)
-{
-  collide(static_cast<match &>(s), i, s.happenings);
-  show(s);
-}
-
 void release_game(state &s)
 {
   if (s.timed) {

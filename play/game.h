@@ -3,22 +3,15 @@
 // tests and the benchmark call them directly.
 #pragma once
 
-#include "platform/keys.h"
 #include "platform/sound.h"
 #include "play/draw.h"
+#include "play/keys.h"
 #include "play/play.h"
 #include "play/rules.h"
 
 // The pickup sounds, by item kind.
 struct voices {
   SAMPLE *by_kind[item_kinds] = {};
-};
-
-// Which key does what for each player.
-struct keymap {
-  int left[2] = {KEY_LEFT, KEY_A};
-  int right[2] = {KEY_RIGHT, KEY_D};
-  int fast[2] = {KEY_SPACE, KEY_LCONTROL};
 };
 
 // The record and its drawer are one object, so that the record's fields and the drawer's
@@ -34,19 +27,10 @@ struct state : match, drawer {
 // installs the tick and frame-rate timers, which only a program with a timer driver can do.
 void setup_game(state &s, int players, int speed, bool timed = false);
 
-// The keys of a tick, each read once: Escape as it stands when the tick comes, then, while P is
-// held or when the window lost the keyboard's focus since the last tick, the pause until Enter
-// (or the window closing), then the worms' keys as they stand after it.
-input read_keys(const keymap &keys);
-
 // One tick: the keys, the rules, then the drawing and the sounds of what happened.
 void game_tick(state &s);
 // One tick of the rules on the given keys, drawn and sounded.
 void play_tick(state &s, const input &in);
-// One worm's step on the given keys, drawn and sounded.
-void worm_step(state &s, int i, const steering &keys = {});
-// The checks after worm i's move, drawn and sounded.
-void collide(state &s, int i);
 // Draws and sounds what s.happenings tell, in their order.
 void show(state &s);
 

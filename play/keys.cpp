@@ -1,9 +1,7 @@
 // The keys of a tick, read from the library's key-state array into the rules' input record.
-#include "play/game.h"
+#include "play/keys.h"
 
-#include "platform/keys.h"
 #include "platform/waits.h"
-
 
 namespace {
 

@@ -49,20 +49,18 @@ void farewell(void (*page)())
     if (closing())
       break; // the window is going: no need to see it shrink
     resound(whistle, volume, 127, f.freq, true);
+    // Each frame lies on black inside the one before, the first one the whole screen: only the
+    // place of the one before changes.
     if (work) {
       shrink_frame(work, board, f);
-      copy(work, screen, 0, 0, 0, 0, w, h);
+      copy(work, screen, before.x, before.y, before.x, before.y, before.w, before.h);
     } else {
       shrink_frame(screen, board, f);
     }
-    // Each frame lies on black inside the one before: only their places change.
-    if (first) {
+    if (first)
       present_all();
-    } else {
-      changed(before.x, before.y, before.w, before.h);
-      changed(f.x, f.y, f.w, f.h);
+    else
       present();
-    }
     first = false;
     before = f;
   }

@@ -8,7 +8,6 @@
 #include "shell/shell.h"
 #include "text/text.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -46,8 +45,6 @@ void redraw_value(const field &f, int value)
 {
   copy(board, screen, field_x(), f.y - 30, field_x(), f.y - 30, f.width, 30);
   draw_value(f, value);
-  // The digits may reach past the patch.
-  changed(field_x(), f.y - 30, std::max(f.width, 29 + 20 * (value > 9 ? 1 : 0)), 30);
 }
 
 // The marker and the piece of screen it covers.
@@ -62,13 +59,8 @@ struct marker {
   {
     copy(screen, under, x(), y(n), 0, 0, width(pic), height(pic));
     copy_masked(pic, screen, 0, 0, x(), y(n), width(pic), height(pic));
-    changed(x(), y(n), width(pic), height(pic));
   }
-  void take(int n)
-  {
-    copy(under, screen, 0, 0, x(), y(n), width(pic), height(pic));
-    changed(x(), y(n), width(pic), height(pic));
-  }
+  void take(int n) { copy(under, screen, 0, 0, x(), y(n), width(pic), height(pic)); }
 };
 
 // Stands in for a marker picture that would not load: a thin frame around the entry, so the

@@ -46,8 +46,6 @@ void getter(const char *prompt, int length, char *buf, int size)
     if (board)
       copy(board, screen, 0, h / 2 - 30, 0, h / 2 - 30, w, 30);
     writer(buf, screen, w / 2 - offset, h / 2);
-    // The name's row, as wide as the screen: the text may run past either edge.
-    changed(0, h / 2 - 30, w, 30);
     present();
   }
   buf[count] = '\n';

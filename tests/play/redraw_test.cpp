@@ -114,7 +114,7 @@ bool play_twice(twin &full, twin &brief, int players, const style &how, unsigned
     std::srand(seed);
     setup_game(*t->s, players, 1 + int(seed % 5));
   }
-  full.s->paint.whole = true;
+  full.s->known.whole = true;
   if (how.crowd) {
     std::mt19937 again = rng;
     pile_up(*full.s, rng);
@@ -146,9 +146,9 @@ bool play_twice(twin &full, twin &brief, int players, const style &how, unsigned
       entity before = a.worm[i];
       entity items[item_count];
       std::memcpy(items, a.item, sizeof items);
-      long b0[2] = {full.s->paint.blits, brief.s->paint.blits};
-      long p0[2] = {full.s->paint.pixels, brief.s->paint.pixels};
-      long g0[2] = {full.s->paint.glyphs, brief.s->paint.glyphs};
+      long b0[2] = {full.s->known.counts.blits, brief.s->known.counts.blits};
+      long p0[2] = {full.s->known.counts.pixels, brief.s->known.counts.pixels};
+      long g0[2] = {full.s->known.counts.glyphs, brief.s->known.counts.glyphs};
 
       unsigned r = unsigned(rng());
       int next[2];
@@ -162,9 +162,9 @@ bool play_twice(twin &full, twin &brief, int players, const style &how, unsigned
       saw.steps++;
       for (int q = 0; q < 2; q++) {
         twin &w = q ? brief : full;
-        saw.blits[q] += w.s->paint.blits - (b0[q]);
-        saw.pixels[q] += w.s->paint.pixels - (p0[q]);
-        saw.glyphs[q] += w.s->paint.glyphs - (g0[q]);
+        saw.blits[q] += w.s->known.counts.blits - (b0[q]);
+        saw.pixels[q] += w.s->known.counts.pixels - (p0[q]);
+        saw.glyphs[q] += w.s->known.counts.glyphs - (g0[q]);
       }
 
       std::string step = where + ", tick " + std::to_string(t) + ", player " +
@@ -188,7 +188,7 @@ bool play_twice(twin &full, twin &brief, int players, const style &how, unsigned
         if (meets(square_of(a.item[m]), {565 * i, 0, 75, 30}) ||
             meets(square_of(items[m]), {565 * i, 0, 75, 30}))
           saw.plates_over_items++;
-      unsigned drew = brief.s->paint.redrawn;
+      unsigned drew = brief.s->known.redrawn;
       for (int j = 0; j < item_count; j++)
         for (int m = j + 1; m < item_count; m++)
           if ((drew >> j & 1) && (drew >> m & 1) && meets(square_of(a.item[j]), square_of(a.item[m])))

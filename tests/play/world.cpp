@@ -173,3 +173,9 @@ void play_test::put(int i, int x, int y, int d)
   for (point &p : s.trail[i])
     p = {offfield, offfield};
 }
+
+void worm_step(state &s, int i, const steering &keys)
+{
+  step(s, i, keys, s.happenings);
+  show(s);
+}

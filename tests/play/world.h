@@ -28,6 +28,9 @@ std::vector<int> glyphs_of(const std::string &text);
 // Each channel within tol of the other.
 bool close_rgb(int a, int b, int tol = 2);
 
+// One worm's step on the given keys, drawn and sounded, as a tick does it for each worm.
+void worm_step(state &s, int i, const steering &keys = {});
+
 class play_test : public ::testing::Test {
 protected:
   state s;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -310,6 +311,15 @@ frames run_at(const on_screen &o, void (*play)())
 TEST(Presenter, EveryFrameOfEveryScreenReachesTheRealScreenBlockForBlock)
 {
   const frames one = run_at({32, 1, 0, 0}, every_screen);
+  // WORM_FRAME_PRINTS=FILE keeps the fingerprints there, one a line, so that two builds of the
+  // game can be shown to draw the same frames: diff the files of both.
+  if (const char *keep = std::getenv("WORM_FRAME_PRINTS")) {
+    std::FILE *f = std::fopen(keep, "w");
+    ASSERT_NE(f, nullptr) << keep;
+    for (std::uint64_t p : one.pictures)
+      std::fprintf(f, "%016llx\n", static_cast<unsigned long long>(p));
+    std::fclose(f);
+  }
   EXPECT_EQ(one.wrong, 0) << one.first_wrong;
   // The title's zoom and slide, the menu's keys, the game's ticks and the farewell's shrink.
   EXPECT_GT(one.pictures.size(), 500u);

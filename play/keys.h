@@ -1,0 +1,17 @@
+// The keys that steer the worms, and the keys of a tick read into the rules' input record.
+#pragma once
+
+#include "platform/keys.h"
+#include "play/rules.h"
+
+// Which key does what for each player.
+struct keymap {
+  int left[2] = {KEY_LEFT, KEY_A};
+  int right[2] = {KEY_RIGHT, KEY_D};
+  int fast[2] = {KEY_SPACE, KEY_LCONTROL};
+};
+
+// The keys of a tick, each read once: Escape as it stands when the tick comes, then, while P is
+// held or when the window lost the keyboard's focus since the last tick, the pause until Enter
+// (or the window closing), then the worms' keys as they stand after it.
+input read_keys(const keymap &keys);
