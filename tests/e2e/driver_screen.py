@@ -4,7 +4,11 @@ whole screen cut, key events that arrive as the keys they name, a wait that taps
 and gives up with what it waited for, a steady wait that lets a changing picture finish, and a
 lost X server or a bad request that raise instead of ending the script."""
 
+import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -12,6 +16,7 @@ import unittest
 from Xlib import X, display
 
 import xclient
+import drive
 from drive import Game, start_xvfb, stop_process
 
 # Rectangles of the window (x, y, w, h) and their colours.
@@ -156,6 +161,95 @@ class Faults(unittest.TestCase):
         finally:
             link.close()
             stop_process(server)
+
+
+def free_pair():
+    """Two display numbers in a row that no server of this machine holds."""
+    for n in range(600, 900):
+        if not drive._taken(n) and not drive._taken(n + 1):
+            return n
+    raise unittest.SkipTest("no two free display numbers in a row from 600 to 900")
+
+
+class Displays(unittest.TestCase):
+    """WORM_E2E_DISPLAYS keeps the driver's servers to the numbers it gives."""
+
+    def setUp(self):
+        self.was = os.environ.get(drive.DISPLAYS)
+        self.n = free_pair()
+        self.servers = []
+        # Display n taken by a server of this test's own, started outside the driver.
+        r, w = os.pipe()
+        held = subprocess.Popen(["Xvfb", ":%d" % self.n, "-displayfd", str(w), "-screen", "0",
+                                 "64x64x24", "-nolisten", "tcp"], pass_fds=(w,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        self.servers.append(held)
+        self.assertEqual(drive._read_display(r, held, "Xvfb"), ":%d" % self.n)
+
+    def tearDown(self):
+        for p in self.servers:
+            stop_process(p)
+        if self.was is None:
+            os.environ.pop(drive.DISPLAYS, None)
+        else:
+            os.environ[drive.DISPLAYS] = self.was
+
+    def use(self, setting):
+        os.environ[drive.DISPLAYS] = setting
+
+    def test_the_first_free_number_of_the_range_a_taken_one_passed_over(self):
+        n = self.n
+        self.use("%d-%d" % (n, n + 1))
+        server, name = start_xvfb("320x200x24")
+        self.servers.append(server)
+        self.assertEqual(name, ":%d" % (n + 1))
+        link = xclient.Connection(name)
+        try:
+            self.assertEqual(link.size(), (320, 200))
+        finally:
+            link.close()
+        # Both taken now: a clear refusal, naming the setting.
+        with self.assertRaisesRegex(RuntimeError, "no free display in WORM_E2E_DISPLAYS=%d-%d"
+                                    % (n, n + 1)):
+            start_xvfb("320x200x24")
+
+    def test_a_game_on_a_range_of_one_number_gets_that_display(self):
+        self.use(str(self.n + 1))
+        with Game(None, start=False, screen="320x200x24") as g:
+            self.assertEqual(g.display, ":%d" % (self.n + 1))
+            self.assertEqual(g.link().size(), (320, 200))
+        self.use(str(self.n))
+        with self.assertRaisesRegex(RuntimeError, "%d in use" % self.n):
+            start_xvfb("320x200x24")
+
+    @unittest.skipUnless(os.path.exists("/usr/lib/xorg/Xorg"), "no Xorg")
+    def test_the_dummy_xorg_keeps_to_the_range_too(self):
+        self.use("%d-%d" % (self.n, self.n + 1))
+        folder = tempfile.mkdtemp(prefix="worm-e2e-displays-")
+        try:
+            server, name, _ = drive.start_dummy_xorg(folder)
+            self.servers.append(server)
+            self.assertEqual(name, ":%d" % (self.n + 1))
+        finally:
+            for p in self.servers[1:]:
+                stop_process(p)
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def test_without_the_setting_the_server_picks_its_own(self):
+        os.environ.pop(drive.DISPLAYS, None)
+        server, name = start_xvfb("64x64x24")
+        self.servers.append(server)
+        self.assertRegex(name, r"^:\d+$")
+        self.assertNotEqual(name, ":%d" % self.n)
+
+    def test_a_setting_that_names_no_numbers_is_refused(self):
+        for bad in ("two hundred", "300-200", "200-", "5,,6"):
+            self.use(bad)
+            with self.assertRaisesRegex(ValueError, "WORM_E2E_DISPLAYS=", msg=bad):
+                drive.display_numbers()
+        self.use(" 7, 10-12 ")
+        self.assertEqual(drive.display_numbers(), [7, 10, 11, 12])
 
 
 if __name__ == "__main__":

@@ -3,8 +3,8 @@
 A Game copies the run directory to a scratch folder, without the high scores of earlier play (so
 every run starts alike, and high scores written by a test stay there), starts Xvfb at 640x480x24
 (or any other screen, split into RandR monitors if asked, or a real Xorg with the dummy video
-driver) on a free display, starts ./worm in the copy and offers key presses, screenshots and
-waits. Use it as a context manager:
+driver) on a free display (one of WORM_E2E_DISPLAYS when that is set: "200-299"), starts ./worm
+in the copy and offers key presses, screenshots and waits. Use it as a context manager:
 
     with Game(game_dir) as g:
         g.wait_pixel(320, 62, (255, 255, 255))
@@ -40,18 +40,73 @@ def die_with_parent():
     _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+DISPLAYS = "WORM_E2E_DISPLAYS"
+
+
+def display_numbers():
+    """The display numbers the X servers the driver starts may take, from WORM_E2E_DISPLAYS:
+    a number or a range of them, or several, "200-299", "7", "200-209,250"; None when it is not
+    set (or empty): then each server picks a free one itself (-displayfd)."""
+    text = os.environ.get(DISPLAYS, "").strip()
+    if not text:
+        return None
+    numbers = []
+    for part in text.split(","):
+        m = re.fullmatch(r"\s*(\d+)\s*(?:-\s*(\d+)\s*)?", part)
+        if not m or int(m.group(2) or m.group(1)) < int(m.group(1)):
+            raise ValueError("%s=%s: give a display number or a range of them, as 200-299"
+                             % (DISPLAYS, text))
+        numbers += range(int(m.group(1)), int(m.group(2) or m.group(1)) + 1)
+    return numbers
+
+
+def _taken(n):
+    """Whether a server of this machine holds display n, by its lock file or its socket."""
+    return os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n)
+
+
+# What a server says when another holds its display.
+_TAKEN = ("already active", "server already running")
+
+
+def start_server(command, what, **popen):
+    """Starts the X server command (without a display) and waits until it takes clients: on
+    the first free display of WORM_E2E_DISPLAYS, or else on one it picks itself. The server and
+    its display name (":N"). popen: more for subprocess.Popen (the server's stdout and stderr
+    are dropped: its log is its own to keep, as the dummy Xorg's -logfile)."""
+    numbers = display_numbers()
+    tried = []
+    for n in [None] if numbers is None else numbers:
+        if n is not None and _taken(n):
+            tried.append("%d in use" % n)
+            continue
+        said = tempfile.TemporaryFile()
+        r, w = os.pipe()
+        args = [command[0]] + ([":%d" % n] if n is not None else []) + command[1:]
+        server = subprocess.Popen(args + ["-displayfd", str(w)], pass_fds=(w,),
+                                  stdout=subprocess.DEVNULL, stderr=said,
+                                  preexec_fn=popen.pop("preexec_fn", die_with_parent), **popen)
+        os.close(w)
+        try:
+            return server, _read_display(r, server, what)
+        except RuntimeError as e:
+            said.seek(0)
+            words = said.read().decode(errors="replace")
+            if n is None or not any(t in words for t in _TAKEN):
+                raise RuntimeError("%s: %s" % (e, words.strip().splitlines()[-3:]))
+            tried.append("%d taken as it started" % n)  # by a server started meanwhile
+        finally:
+            said.close()
+    raise RuntimeError("%s: no free display in %s=%s (%s)"
+                       % (what, DISPLAYS, os.environ.get(DISPLAYS), ", ".join(tried)))
+
+
 def start_xvfb(screen):
     """Starts Xvfb with one screen of the given geometry on a free display; the server and its
     display name (":N"). The server dies with this process."""
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(
-        # -noreset: the server stays up between clients, so a key sent just as the game
-        # ends still finds the display instead of a server in the middle of its reset.
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
-        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        preexec_fn=die_with_parent)
-    os.close(w)
-    return xvfb, _read_display(r, xvfb, "Xvfb")
+    # -noreset: the server stays up between clients, so a key sent just as the game ends
+    # still finds the display instead of a server in the middle of its reset.
+    return start_server(["Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"], "Xvfb")
 
 
 # The dummy Xorg's modes, the first the one it starts in. Its driver adds the usual modes of a
@@ -149,14 +204,10 @@ def start_dummy_xorg(folder, modes=DUMMY_MODES, virtual=None):
             os.setuid(NOBODY)
         die_with_parent()  # after the change of user, which clears it
 
-    r, w = os.pipe()
-    xorg = subprocess.Popen(
-        ["/usr/lib/xorg/Xorg", "-config", conf, "-logfile", log, "-displayfd", str(w),
-         "-nolisten", "tcp", "-noreset", "-novtswitch"],
-        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=child,
-        cwd=where)
-    os.close(w)
-    return xorg, _read_display(r, xorg, "Xorg (log in %s)" % log), log
+    xorg, name = start_server(["/usr/lib/xorg/Xorg", "-config", conf, "-logfile", log,
+                               "-nolisten", "tcp", "-noreset", "-novtswitch"],
+                              "Xorg (log in %s)" % log, preexec_fn=child, cwd=where)
+    return xorg, name, log
 
 
 def _modeline(w, h):
