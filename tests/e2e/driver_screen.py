@@ -1,6 +1,7 @@
 """The driver's own screen reader, keys and waits, against a window this script draws itself on
 its own Xvfb: the colours read back exactly and in place, a part of the screen the same as the
-whole screen cut, key events that arrive as the keys they name, a wait that taps its nudge key
+whole screen cut, key events that arrive as the keys they name, what the server knows of a
+window (its properties, place, process) read back as it was set, a wait that taps its nudge key
 and gives up with what it waited for, a steady wait that lets a changing picture finish, and a
 lost X server or a bad request that raise instead of ending the script."""
 
@@ -12,8 +13,6 @@ import tempfile
 import threading
 import time
 import unittest
-
-from Xlib import X, display
 
 import xclient
 import drive
@@ -27,37 +26,26 @@ WIN = (100, 50, 80, 60)  # where the window stands on the screen
 
 
 class Painter:
-    """A window of a client of its own (python3-xlib), for the reader to read and the keys to
-    reach; it records every key event it gets."""
+    """A window of a client of its own (a connection of its own), for the reader to read and the
+    keys to reach; it records every key event it gets."""
 
     def __init__(self, name):
-        self.d = display.Display(name)
-        screen = self.d.screen()
+        self.d = xclient.Connection(name)
         x, y, w, h = WIN
-        self.w = screen.root.create_window(x, y, w, h, 0, screen.root_depth,
-                                           event_mask=X.KeyPressMask | X.KeyReleaseMask,
-                                           override_redirect=True)
-        self.gc = self.w.create_gc()
+        self.w = self.d.create_window(x, y, w, h,
+                                      events=xclient.KEY_PRESS_MASK | xclient.KEY_RELEASE_MASK,
+                                      override_redirect=True)
         self.w.map()
-        self.d.sync()
-        self.w.set_input_focus(X.RevertToParent, X.CurrentTime)
-        self.d.sync()
+        self.d.set_input_focus(self.w)
 
     def fill(self, box, rgb):
         r, g, b = rgb
-        self.gc.change(foreground=r << 16 | g << 8 | b)
-        self.w.fill_rectangle(self.gc, *box)
-        self.d.sync()
+        self.w.fill(*box, r << 16 | g << 8 | b)
 
     def keys(self):
         """The key events that have come: [(press or release, keycode)]."""
-        self.d.sync()
-        out = []
-        while self.d.pending_events():
-            e = self.d.next_event()
-            if e.type in (X.KeyPress, X.KeyRelease):
-                out.append(("press" if e.type == X.KeyPress else "release", e.detail))
-        return out
+        return [("press" if e.type == xclient.KEY_PRESS else "release", e.key.keycode)
+                for e in self.d.events() if e.type in (xclient.KEY_PRESS, xclient.KEY_RELEASE)]
 
     def close(self):
         self.d.close()
@@ -99,6 +87,36 @@ class Driver(unittest.TestCase):
         for name in ("A", "colon", "no-such-key"):
             with self.assertRaises(ValueError, msg=name):
                 link.code(name)
+
+    def test_what_the_server_knows_of_a_window_is_read_back(self):
+        d = self.g.link()
+        w = xclient.plain_window(d, 300, 200, 120, 90, "reader")
+        try:
+            w.set_property("_NET_WM_ICON", "CARDINAL", [2, 1, 0xff102030, 0x00ffffff])
+            w.set_property("_NET_WM_STATE", "ATOM", [d.atom("_NET_WM_STATE_FULLSCREEN")])
+            self.assertEqual(xclient.wm_class(w), ("reader", "reader"))
+            self.assertEqual(xclient.text_property(w, "WM_NAME"), "reader")
+            self.assertIsNone(xclient.text_property(w, "_NET_WM_NAME"))
+            self.assertEqual(xclient.icons(w), {(2, 1): [0xff102030, 0x00ffffff]})
+            self.assertEqual(xclient.atom_list(w, "_NET_WM_STATE"), ["_NET_WM_STATE_FULLSCREEN"])
+            self.assertEqual(xclient.rect(w), (300, 200, 120, 90))
+            self.assertEqual(xclient.frame(w), w, "no manager: the window is its own frame")
+            # Both windows are this process's; the bigger one is the one shown.
+            self.assertEqual(xclient.owner(d, w), [os.getpid()])
+            self.assertNotIn(os.getpid(), xclient.owner(d, d.root))
+            self.assertEqual(set(xclient.client_windows(d, os.getpid())), {w, self.paint.w})
+            self.assertEqual(xclient.game_window(d, os.getpid(), 1), w)
+            self.assertIsNone(xclient.game_window(d, os.getpid() + 1, 0))
+            d.set_input_focus(w)
+            self.assertEqual(xclient.focused(d), w.id)
+            self.assertEqual(xclient.grabs(d), set())
+            w.set_property("_NET_WM_ICON", "CARDINAL", [3, 3, 1])
+            with self.assertRaisesRegex(AssertionError, "an icon of 3 x 3 at 0"):
+                xclient.icons(w)
+        finally:
+            w.destroy()
+        with self.assertRaises(xclient.XError):
+            w.geometry()  # gone
 
     def test_a_wait_taps_its_nudge_and_fails_naming_what_it_waited_for(self):
         self.g.start("/bin/sleep", ["30"])

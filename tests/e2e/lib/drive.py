@@ -11,8 +11,8 @@ in the copy and offers key presses, screenshots and waits. Use it as a context m
         g.hold("Down")
         assert g.finish() == 0
 
-Keys and screenshots go through a connection of the script's own to the X server (xclient.py),
-with no helper process for each. A wait polls the screen until it shows what is waited for, and
+Keys, screenshots and what the server knows of windows go through a connection of the script's
+own to the X server (xclient.py), with no helper process for each. A wait polls the screen until it shows what is waited for, and
 fails naming it, with the last screen kept.
 """
 
@@ -295,22 +295,20 @@ def manager_name(display):
     """The name the window manager on display gives itself, or None while none manages it: the
     window that the root's _NET_SUPPORTING_WM_CHECK names must carry the same property, naming
     itself, and its _NET_WM_NAME is the name."""
-    from Xlib import X, display as xdisplay, error
-    d = xdisplay.Display(display)
+    d = xclient.Connection(display)
     try:
-        check = d.intern_atom("_NET_SUPPORTING_WM_CHECK")
-        p = d.screen().root.get_full_property(check, X.AnyPropertyType)
-        if p is None or not len(p.value):
+        p = d.root_window().property("_NET_SUPPORTING_WM_CHECK")
+        if p is None or not p[2] or p[1] != 32:
             return None
-        w = d.create_resource_object("window", p.value[0])
+        w = d.window(p[2][0])
         try:
-            own = w.get_full_property(check, X.AnyPropertyType)
-            name = w.get_full_property(d.intern_atom("_NET_WM_NAME"), X.AnyPropertyType)
-        except error.XError:
+            own = w.property("_NET_SUPPORTING_WM_CHECK")
+            name = w.property("_NET_WM_NAME")
+        except xclient.XError:
             return None  # a check window of a manager that has gone
-        if own is None or list(own.value)[:1] != [p.value[0]] or name is None:
+        if own is None or list(own[2])[:1] != [w.id] or name is None:
             return None
-        v = name.value
+        v = name[2]
         return v.decode("utf-8", "replace") if isinstance(v, bytes) else str(v)
     finally:
         d.close()
@@ -443,7 +441,6 @@ class Game:
         self.wm = wm
         self.wm_proc = None
         self.display = display
-        self._xlib = None
         self._link = None
         self.xvfb = None
         self.proc = None
@@ -503,19 +500,11 @@ class Game:
             self.xdo("mousemove", str(self.pointer[0]), str(self.pointer[1]))
 
     def link(self):
-        """The script's own connection for screenshots and keys (xclient.Connection), kept
-        till the end."""
+        """The script's own connection for screenshots, keys and what the server knows of
+        windows (xclient.Connection), kept till the end."""
         if self._link is None:
             self._link = xclient.Connection(self.display)
         return self._link
-
-    def xlib(self):
-        """A connection of the test's own to the X server (python3-xlib), for what the server
-        knows of windows (xscreen.py), kept till the end."""
-        if self._xlib is None:
-            from Xlib import display
-            self._xlib = display.Display(self.display)
-        return self._xlib
 
     def env(self):
         e = dict(os.environ)
@@ -699,12 +688,6 @@ class Game:
             if self._link is not None:
                 self._link.close()
                 self._link = None
-            if self._xlib is not None:
-                try:
-                    self._xlib.close()
-                except Exception:
-                    pass  # the server may have gone first
-                self._xlib = None
             if not self.failed:
                 report = self.sanitizer_report()
                 self.failed = report is not None
