@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include <sys/resource.h>
+
 namespace {
 
 std::atomic<int> signalled{0};
@@ -28,14 +30,14 @@ void on_signal(int sig)
 
 void catch_signals()
 {
-  // In place of the library's own handlers for the first two, which shut it down inside the
-  // handler, in the middle of whatever the game was doing (a save, a frame on its way to the X
-  // server), and could hang there.
+  // In place of the library's own handlers for SIGTERM, SIGINT and SIGQUIT, which shut it down
+  // inside the handler, in the middle of whatever the game was doing (a save, a frame on its way
+  // to the X server), and could hang there.
   struct sigaction sa{};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
     sigaction(sig, &sa, nullptr);
 }
 
@@ -47,6 +49,12 @@ void end_as_signalled()
   if (!sig)
     return;
   allegro_exit();
+  // SIGQUIT's own way out writes a core file: here it asked the game to end, and it has ended
+  // cleanly, with nothing to look into.
+  if (sig == SIGQUIT) {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+  }
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }

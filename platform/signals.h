@@ -1,7 +1,7 @@
 // The signals that end the run from outside, as the close button ends it from the window.
 #pragma once
 
-// Catches SIGTERM, SIGINT and SIGHUP: each ends the run the way the close button does (every
+// Catches SIGTERM, SIGINT, SIGHUP and SIGQUIT: each ends the run the way the close button does (every
 // wait wakes, a save under way finishes first), and is then taken up again by end_as_signalled.
 void catch_signals();
 // The signal that ended the run, or 0.
