@@ -3,6 +3,7 @@
 #include "platform/shared.h"
 #include "platform/signals.h"
 #include "platform/sound.h"
+#include "platform/xscreen.h"
 #include "platform/waits.h"
 #include "text/text.h"
 
@@ -121,6 +122,8 @@ std::int8_t checkscore(int score)
   } else {
     // Another game may have saved since this one read the table: the rows go into the file's
     // table as it is at the save, this run's kept rows first.
+    // The name has been entered: a lost X connection now ends the game only after the save.
+    save_under_way saving;
     e = enter_rows(file, earlier, row, base, save_wait());
     if (!e.saved)
       std::fprintf(stderr, "worm: cannot save the high scores to %s: %s\n", file, e.why.c_str());
