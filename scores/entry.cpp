@@ -102,32 +102,17 @@ std::int8_t checkscore(int score)
   }
   drop(hs);
 
+  // Another game may have saved since this one read the table: the rows go into the file's
+  // table as it is at the save, this run's kept rows first. A file that is there but cannot be
+  // read may still hold scores: it is left alone (that has been said), and the run goes on with
+  // the table it knows. The name has been entered: a lost X connection ends the game only after
+  // the save.
   const std::vector<hsrow> earlier = kept_rows;
   const hsrow *row = places ? &entered : nullptr;
-  hsentry e;
-  if (r.file == hsread::unreadable) {
-    // A file that is there but cannot be read may still hold scores: it is left alone, and the
-    // run goes on with the table it knows.
-    e.base = base;
-    e.table = base;
-    std::vector<hsrow> rows = earlier;
-    if (row)
-      rows.push_back(*row);
-    std::vector<int> at = place_rows(e.table, rows);
-    if (row) {
-      e.row = at.back();
-      at.pop_back();
-    }
-    e.earlier_at = at;
-  } else {
-    // Another game may have saved since this one read the table: the rows go into the file's
-    // table as it is at the save, this run's kept rows first.
-    // The name has been entered: a lost X connection now ends the game only after the save.
-    save_under_way saving;
-    e = enter_rows(file, earlier, row, base, save_wait());
-    if (!e.saved)
-      std::fprintf(stderr, "worm: cannot save the high scores to %s: %s\n", file, e.why.c_str());
-  }
+  save_under_way saving;
+  const hsentry e = enter_rows(file, earlier, row, base, save_wait());
+  if (!e.saved && r.file != hsread::unreadable)
+    std::fprintf(stderr, "worm: cannot save the high scores to %s: %s\n", file, e.why.c_str());
   if (e.saved)
     forget_table();
   else
