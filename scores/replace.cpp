@@ -191,7 +191,7 @@ replacement::replacement(const char *path, links how, const lock_wait &wait)
     const auto gone = steady_clock::now() - began;
     stopped = wait.stop && wait.stop();
     if (stopped || gone >= wait.limit) {
-      waited = duration_cast<milliseconds>(gone);
+      waited = wait.limit;
       err = EWOULDBLOCK;
       close(folder);
       folder = -1;

@@ -59,7 +59,7 @@ private:
   std::string target; // the file at the end of the links, or the path itself
   bool followed = true;
   int err = 0;
-  std::chrono::milliseconds waited{0}; // for the lock, when it was not had
+  std::chrono::milliseconds waited{0}; // for the lock, when it was not had in time
   bool stopped = false;                // and the wait was stopped before its time
   int folder = -1;    // the locked folder, or -1
 };

@@ -11,7 +11,8 @@ import time
 
 from drive import Game, game_dir_from_args
 from menu_look import Looks, expect
-from scores_look import PROMPT, hiscores, table_bytes, table_shows, typing_a_name
+from scores_look import (PROMPT, hiscores, saving_in_folder, table_bytes, table_shows,
+                         typing_a_name)
 
 OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]
 
@@ -34,10 +35,15 @@ def entered_while_locked(g, name):
     typing_a_name(g, looks, name)
     lock = os.open(g.dir, os.O_RDONLY)
     fcntl.flock(lock, fcntl.LOCK_SH)
-    g.hold("Return")
-    time.sleep(0.5)
-    expect(looks.shows(g.shot(), *PROMPT), "the name entry stays while the save waits", g,
-           "waiting.png")
+    try:
+        g.hold("Return")
+        g.wait_for(lambda: saving_in_folder(g), 10, "the save waiting for the folder's lock")
+        time.sleep(0.3)  # and waiting still
+        expect(looks.shows(g.shot(), *PROMPT), "the name entry stays while the save waits", g,
+               "waiting.png")
+    except BaseException:
+        os.close(lock)
+        raise
     return lock
 
 

@@ -19,7 +19,7 @@ from PIL import ImageChops
 
 from drive import Game, game_dir_from_args
 from menu_look import Looks, rate_line, wait_menu
-from scores_look import PROMPT, hiscores, table_bytes, typing_a_name
+from scores_look import PROMPT, hiscores, saving_in_folder, table_bytes, typing_a_name
 
 OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]  # any finished game takes a place
 
@@ -84,11 +84,14 @@ def save_waiting(g):
     typing_a_name(g, looks)
     lock = os.open(g.dir, os.O_RDONLY)
     fcntl.flock(lock, fcntl.LOCK_SH)
-    g.hold("Return")
-    time.sleep(0.5)
-    if not looks.shows(g.shot(), *PROMPT):
+    try:
+        g.hold("Return")
+        g.wait_for(lambda: saving_in_folder(g), 10, "the save waiting for the folder's lock")
+        if not looks.shows(g.shot(), *PROMPT):
+            raise AssertionError("the game went on from the name entry with its folder locked")
+    except BaseException:
         os.close(lock)
-        raise AssertionError("the game went on from the name entry with its folder locked")
+        raise
     said = ["worm: cannot save the high scores to hiscores: another program holds the lock on "
             "its folder"]
     return said, lambda: os.close(lock)
