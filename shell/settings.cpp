@@ -291,6 +291,7 @@ void kept_settings::keep(int speed)
     return;
   kept = now;
   std::string why;
+  save_under_way saving; // a lost X connection ends the game only after it
   if (!save_settings(path, lines, why))
     std::fprintf(stderr, "worm: cannot keep the settings in %s: %s; they last until the game "
                  "is closed\n", path.c_str(), why.c_str());
