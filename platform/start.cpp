@@ -5,6 +5,7 @@
 #include "platform/icon.h"
 #include "platform/present.h"
 #include "platform/shared.h"
+#include "platform/signals.h"
 #include "platform/timers.h"
 #include "platform/view.h"
 #include "platform/waits.h"

@@ -6,9 +6,7 @@
 
 #include <allegro.h>
 
-#include <cerrno>
 #include <climits>
-#include <csignal>
 #include <thread>
 
 #include <linux/futex.h>
@@ -26,9 +24,7 @@ static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
 
 std::atomic<bool> closed{false};
 std::atomic<bool> armed{false};
-std::atomic<int> signalled{0};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "set from a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // How long a key wait sleeps before it looks at the buffer anyway. Every key rings the bell, so
 // this only guards against a key that came some other way: ten looks a second.
@@ -127,46 +123,6 @@ void close_window()
 }
 
 void keep_window() { closed = false; }
-
-namespace {
-
-// Only what is safe in a signal handler: atomics and the futex wake-ups of the bells. The first
-// signal counts.
-void on_signal(int sig)
-{
-  const int was = errno;
-  int none = 0;
-  signalled.compare_exchange_strong(none, sig);
-  close_window();
-  errno = was;
-}
-
-} // namespace
-
-void catch_signals()
-{
-  // In place of the library's own handlers for the first two, which shut it down inside the
-  // handler, in the middle of whatever the game was doing (a save, a frame on its way to the X
-  // server), and could hang there.
-  struct sigaction sa{};
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP})
-    sigaction(sig, &sa, nullptr);
-}
-
-int ending_signal() { return signalled.load(); }
-
-void end_as_signalled()
-{
-  const int sig = ending_signal();
-  if (!sig)
-    return;
-  allegro_exit();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
 
 int next_key()
 {

@@ -1,30 +1,56 @@
 #include "scores/scores.h"
 
 #include "platform/shared.h"
+#include "platform/signals.h"
 #include "platform/sound.h"
+#include "platform/xscreen.h"
 #include "platform/waits.h"
 #include "text/text.h"
 
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <vector>
 
 namespace {
 
 const char *const file = "hiscores";
 
-// A table that could not be saved lives on here, so the rest of the run still sees its scores.
-std::optional<hstable> unsaved;
+// After a save that failed, or with a file that cannot be read, the rows of this run that the
+// file does not hold yet live on here, in the order they were entered, so the rest of the run
+// still sees its scores; and every later save puts them into the file as it stands then.
+bool keeping = false;
+std::vector<hsrow> kept_rows;
+// The table they went into, for as long as the file cannot be read.
+hstable kept_base;
 
-} // namespace
+bool signal_came() { return ending_signal() != 0; }
 
-void forget_table() { unsaved.reset(); }
+// What the run keeps after a save that failed: the rows of its own that stayed in the table.
+void keep(const hsentry &e, const std::vector<hsrow> &earlier, const hsrow *r)
+{
+  std::vector<hsrow> rows;
+  for (std::size_t i = 0; i < earlier.size(); i++)
+    if (e.earlier_at[i] < hsrows)
+      rows.push_back(earlier[i]);
+  if (r && e.row < hsrows)
+    rows.push_back(*r);
+  keeping = true;
+  kept_rows = rows;
+  kept_base = e.base;
+}
 
-hsread known_table()
+// The table as the run knows it, and in base the table under this run's kept rows: the file's,
+// or where it cannot be read, the one those rows went into. Says on stderr what is wrong with the
+// file, unless a failed save has said so already.
+hsread read_known(hstable &base)
 {
   hsread r = read_table(file);
-  if (unsaved) {
-    r.table = *unsaved; // newer than whatever the file holds
+  base = r.table;
+  if (keeping) {
+    if (r.file == hsread::unreadable)
+      base = kept_base;
+    r.table = base;
+    place_rows(r.table, kept_rows);
     return r;
   }
   if (r.file == hsread::unreadable)
@@ -36,9 +62,26 @@ hsread known_table()
   return r;
 }
 
+} // namespace
+
+lock_wait save_wait() { return {std::chrono::milliseconds{5000}, signal_came}; }
+
+void forget_table()
+{
+  keeping = false;
+  kept_rows.clear();
+}
+
+hsread known_table()
+{
+  hstable base;
+  return read_known(base);
+}
+
 std::int8_t checkscore(int score)
 {
-  hsread r = known_table();
+  hstable base;
+  hsread r = read_known(base);
   SAMPLE *hs = load_sound("sound/hs.wav");
 
   // Whether the score earns a place in the table as it stands now; where the row goes is settled
@@ -59,29 +102,20 @@ std::int8_t checkscore(int score)
   }
   drop(hs);
 
-  std::string why;
-  if (r.file == hsread::unreadable || unsaved) {
-    // A file that is there but cannot be read may still hold scores: it is left alone. After a
-    // failed save the kept table is newer than the file, and is what this run builds on.
-    hstable t = r.table;
-    int row = places ? place_row(t, entered) : hsrows;
-    if (r.file == hsread::unreadable) {
-      unsaved = t;
-    } else if (file_holds(file, t) || save_table(t, file, why)) {
-      unsaved.reset();
-    } else {
-      std::fprintf(stderr, "worm: cannot save the high scores to %s: %s\n", file, why.c_str());
-      unsaved = t;
-    }
-    return static_cast<std::int8_t>(row);
-  }
-
-  // Another game may have saved since this one read the table: the row goes into the file's
-  // table as it is at the save.
-  hsentry e = enter_score(file, places ? &entered : nullptr, r.table);
-  if (!e.saved) {
+  // Another game may have saved since this one read the table: the rows go into the file's
+  // table as it is at the save, this run's kept rows first. A file that is there but cannot be
+  // read may still hold scores: it is left alone (that has been said), and the run goes on with
+  // the table it knows. The name has been entered: a lost X connection ends the game only after
+  // the save.
+  const std::vector<hsrow> earlier = kept_rows;
+  const hsrow *row = places ? &entered : nullptr;
+  save_under_way saving;
+  const hsentry e = enter_rows(file, earlier, row, base, save_wait());
+  if (!e.saved && r.file != hsread::unreadable)
     std::fprintf(stderr, "worm: cannot save the high scores to %s: %s\n", file, e.why.c_str());
-    unsaved = e.table;
-  }
+  if (e.saved)
+    forget_table();
+  else
+    keep(e, earlier, row);
   return static_cast<std::int8_t>(e.row);
 }

@@ -1,9 +1,11 @@
 #include "scores/replace.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -161,7 +163,8 @@ void sync_dir(const std::string &path)
 // The lock is one on the folder that holds the file, which stays the same while the file itself
 // is replaced. Replacements take it in turn, so one that reads the file and writes it back sees
 // every replacement before it whole.
-replacement::replacement(const char *path, links how) : followed(how == links::followed)
+replacement::replacement(const char *path, links how, const lock_wait &wait)
+    : followed(how == links::followed)
 {
   // A link stays a link: the file at its end is the one replaced, or made. Or the path itself is.
   if (followed)
@@ -171,9 +174,43 @@ replacement::replacement(const char *path, links how) : followed(how == links::f
   if (err)
     return;
   folder = open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0)
-    while (flock(folder, LOCK_EX) != 0 && errno == EINTR) {
+  if (folder < 0)
+    return;
+  // Tried without waiting, then again after naps that grow to 2 ms, until the wait is up or
+  // stopped: a blocking flock would sleep through any signal, and for as long as the other
+  // program likes. Short naps, because saves side by side each hold it for a few milliseconds.
+  using namespace std::chrono;
+  const auto began = steady_clock::now();
+  for (microseconds nap{50};; nap = std::min(nap * 2, microseconds{2000})) {
+    if (flock(folder, LOCK_EX | LOCK_NB) == 0)
+      return;
+    if (errno == EINTR)
+      continue;
+    if (errno != EWOULDBLOCK)
+      return; // no locks on this file system: without
+    const auto gone = steady_clock::now() - began;
+    stopped = wait.stop && wait.stop();
+    if (stopped || gone >= wait.limit) {
+      waited = wait.limit;
+      err = EWOULDBLOCK;
+      close(folder);
+      folder = -1;
+      return;
     }
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(nap, wait.limit - gone));
+  }
+}
+
+std::string replacement::reason() const
+{
+  if (err != EWOULDBLOCK)
+    return std::strerror(err);
+  if (stopped)
+    return "another program holds the lock on its folder";
+  char s[80];
+  std::snprintf(s, sizeof s, "another program has held the lock on its folder for %g s",
+                static_cast<double>(waited.count() / 100) / 10);
+  return s;
 }
 
 replacement::~replacement()
@@ -185,7 +222,7 @@ replacement::~replacement()
 bool replacement::write(const std::string &bytes, std::string &why)
 {
   if (err) {
-    why = std::strerror(err);
+    why = reason();
     return false;
   }
   const char *path = target.c_str();

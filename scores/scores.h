@@ -21,3 +21,7 @@ std::string rowline(int i, const hsrow &r);
 hsread known_table();
 // Forgets a table kept after a failed save (for a fresh start, as in tests).
 void forget_table();
+
+// How the game's saves wait for the lock on their folder: 5 s at most, and no longer once a
+// signal has come to end the run.
+lock_wait save_wait();

@@ -175,36 +175,73 @@ int place_row(hstable &t, const hsrow &r)
   return at;
 }
 
+std::vector<int> place_rows(hstable &t, const std::vector<hsrow> &rows)
+{
+  std::vector<int> at;
+  for (const hsrow &r : rows) {
+    const int i = place_row(t, r);
+    if (i < hsrows)
+      for (int &before : at)
+        if (before >= i && before < hsrows)
+          before++; // moved down one by the new row, and off the table from the last place
+    at.push_back(i);
+  }
+  return at;
+}
+
 // The two that write the table. How a file is replaced safely, and the folder lock that is the
 // table's lock, are replace.cpp's.
-bool save_table(const hstable &t, const char *path, std::string &why)
+bool save_table(const hstable &t, const char *path, std::string &why, const lock_wait &wait)
 {
-  replacement to(path);
+  replacement to(path, replacement::links::followed, wait);
   return to.write(table_bytes(t), why);
 }
 
-hsentry enter_score(const char *path, const hsrow *r, const hstable &seen)
+namespace {
+
+// Puts the earlier rows, then r, into the table e starts from.
+void place_all(hsentry &e, const std::vector<hsrow> &earlier, const hsrow *r)
+{
+  e.table = e.base;
+  std::vector<hsrow> rows = earlier;
+  if (r)
+    rows.push_back(*r);
+  std::vector<int> at = place_rows(e.table, rows);
+  if (r) {
+    e.row = at.back();
+    at.pop_back();
+  }
+  e.earlier_at = at;
+}
+
+} // namespace
+
+hsentry enter_score(const char *path, const hsrow *r, const hstable &seen, const lock_wait &wait)
+{
+  return enter_rows(path, {}, r, seen, wait);
+}
+
+hsentry enter_rows(const char *path, const std::vector<hsrow> &earlier, const hsrow *r,
+                   const hstable &seen, const lock_wait &wait)
 {
   hsentry e;
-  e.table = seen;
-  replacement to(path); // the table's lock, held from here to the end
+  e.base = seen;
+  // The table's lock, held from here to the end.
+  replacement to(path, replacement::links::followed, wait);
   if (to.error()) {
-    e.why = std::strerror(to.error());
-    if (r)
-      e.row = place_row(e.table, *r);
+    e.why = to.reason();
+    place_all(e, earlier, r);
     return e;
   }
   hsread now = read_table(path);
   if (now.file == hsread::unreadable) {
-    // Left alone, as it was when the game began; the row lives on in the table the game knew.
+    // Left alone, as it was when the game began; the rows live on in the table the game knew.
     e.why = now.why;
-    if (r)
-      e.row = place_row(e.table, *r);
+    place_all(e, earlier, r);
     return e;
   }
-  e.table = now.table;
-  if (r)
-    e.row = place_row(e.table, *r);
+  e.base = now.table;
+  place_all(e, earlier, r);
   e.saved = file_holds(path, e.table) || to.write(table_bytes(e.table), e.why);
   return e;
 }

@@ -9,9 +9,12 @@
 // Shared by the game and the reset tool, so it uses nothing but the standard library.
 #pragma once
 
+#include "scores/replace.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int hsrows = 10;  // rows in the table
 constexpr int hsname = 13;  // longest name, in bytes
@@ -63,21 +66,26 @@ bool file_holds(const char *path, const hstable &t);
 
 // Replaces the file at path by the table, the way replace.h describes: the old file stays as it
 // was when anything fails, a link stays a link, a file the user may not write is never replaced.
-// Saves take the table's lock, the lock on the folder the file is in, and so wait for one another.
-// On failure returns false with the system's reason in why.
-bool save_table(const hstable &t, const char *path, std::string &why);
+// Saves take the table's lock, the lock on the folder the file is in, and so wait for one another,
+// but for no longer than wait allows. On failure returns false with the reason in why.
+bool save_table(const hstable &t, const char *path, std::string &why, const lock_wait &wait = {});
 
 // Puts a row into the table as the first row with a lower score: the rows from there move down
 // one and the last falls off. Gives its index, or hsrows (the table untouched) when every row
 // scores as much or more.
 int place_row(hstable &t, const hsrow &r);
+// Places rows one after the other; gives where each stands once all are in, hsrows for one that
+// earned no place or was pushed off by those after it.
+std::vector<int> place_rows(hstable &t, const std::vector<hsrow> &rows);
 
 // What enter_score did.
 struct hsentry {
   int row = hsrows;   // where the row went, or hsrows when it earned no place
   hstable table;      // the table with the row in place, saved or not
   bool saved = false; // whether the file holds that table now
-  std::string why;    // the system's reason when it does not
+  std::string why;    // the reason when it does not
+  hstable base;       // the table the rows went into: the file's at the save, or the one seen
+  std::vector<int> earlier_at; // where enter_rows put each earlier row in table, as place_rows
 };
 
 // Enters a row into the file at path as the file stands when the row is saved, not as it stood
@@ -85,5 +93,12 @@ struct hsentry {
 // the row placed into that table and the result saved, unless the file already holds it byte for
 // byte. So two games that end at once each keep their row, and a damaged file is mended. With no
 // row (r null) the file is only mended. A file that cannot be read now is left alone, and the row
-// goes into seen, the table the game knew, which is what comes back.
-hsentry enter_score(const char *path, const hsrow *r, const hstable &seen);
+// goes into seen, the table the game knew, which is what comes back. The wait for the lock is
+// bounded as wait says; a file whose lock is not had is not written.
+hsentry enter_score(const char *path, const hsrow *r, const hstable &seen, const lock_wait &wait = {});
+// The same with earlier rows of the same game that no save has put into the file yet: they go in
+// first, in their order, then r, into the file's table as it is at the save (or into seen, which
+// then holds none of them yet). So a game whose save failed never writes back a table that it
+// kept, over the rows other games saved since.
+hsentry enter_rows(const char *path, const std::vector<hsrow> &earlier, const hsrow *r,
+                   const hstable &seen, const lock_wait &wait = {});

@@ -4,6 +4,7 @@
 #include "platform/shared.h"
 #include "platform/xscreen.h"
 #include "scores/replace.h"
+#include "scores/scores.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -256,8 +257,9 @@ std::string with_settings(const std::string &file, const std::vector<setting_lin
 bool save_settings(const std::string &path, const std::vector<setting_line> &lines,
                    std::string &why)
 {
-  // Held from the reading to the rename: no other save comes in between.
-  replacement file(path.c_str(), replacement::links::replaced);
+  // Held from the reading to the rename: no other save comes in between. Waited for as long as
+  // a save of the high scores waits for it.
+  replacement file(path.c_str(), replacement::links::replaced, save_wait());
   std::string old;
   bool plain = false;
   if (!read_config(path, old, plain, why))
@@ -289,6 +291,7 @@ void kept_settings::keep(int speed)
     return;
   kept = now;
   std::string why;
+  save_under_way saving; // a lost X connection ends the game only after it
   if (!save_settings(path, lines, why))
     std::fprintf(stderr, "worm: cannot keep the settings in %s: %s; they last until the game "
                  "is closed\n", path.c_str(), why.c_str());

@@ -1,10 +1,13 @@
-"""SIGTERM, SIGINT and SIGHUP sent to the real game on the title, the menu, in a game, in the name
-entry, on the help page, and on the menu after its window was destroyed from outside (as a window
-manager or `xdotool windowclose` may do): each ends worm by that signal (the status a shell shows
-as 128 + the signal), with no farewell, hiscores exactly as it was and nothing left beside it, the
-X screen as it was before the game, and no word from the library or Xlib. Prints how long each
-took from the signal to the end, as a table (not a test of speed: the wait allows 10 s)."""
+"""SIGTERM, SIGINT, SIGHUP and SIGQUIT sent to the real game on the title, the menu, in a game, in
+the name entry, on the help page, on the menu after its window was destroyed from outside (as a
+window manager or `xdotool windowclose` may do), and while a save waits for the lock on its folder
+that another program holds: each ends worm by that signal (the status a shell shows as 128 + the
+signal), with no farewell, hiscores exactly as it was and nothing left beside it, the X screen as
+it was before the game, and no word from the library or Xlib; the waiting save gives up at once
+and says so in its one line. Prints how long each took from the signal to the end, as a table
+(not a test of speed: the wait allows 10 s)."""
 
+import fcntl
 import os
 import signal
 import subprocess
@@ -16,7 +19,7 @@ from PIL import ImageChops
 
 from drive import Game, game_dir_from_args
 from menu_look import Looks, rate_line, wait_menu
-from scores_look import hiscores, table_bytes, typing_a_name
+from scores_look import PROMPT, hiscores, saving_in_folder, table_bytes, typing_a_name
 
 OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]  # any finished game takes a place
 
@@ -74,10 +77,31 @@ def window_destroyed(g):
                              % (g.proc.returncode, g.output()))
 
 
+def save_waiting(g):
+    """The name entered while another program holds the folder's lock, as anyone who may read
+    the folder can (`flock -s FOLDER sleep 600`); the save then waits for it. Gives what the
+    game says of it, and what lets the lock go."""
+    typing_a_name(g, looks)
+    lock = os.open(g.dir, os.O_RDONLY)
+    fcntl.flock(lock, fcntl.LOCK_SH)
+    try:
+        g.hold("Return")
+        g.wait_for(lambda: saving_in_folder(g), 10, "the save waiting for the folder's lock")
+        if not looks.shows(g.shot(), *PROMPT):
+            raise AssertionError("the game went on from the name entry with its folder locked")
+    except BaseException:
+        os.close(lock)
+        raise
+    said = ["worm: cannot save the high scores to hiscores: another program holds the lock on "
+            "its folder"]
+    return said, lambda: os.close(lock)
+
+
 PLACES = [("the title", title), ("the menu", menu), ("a game", playing),
           ("the name entry", typing), ("the help page", help_page),
-          ("the menu, its window destroyed", window_destroyed)]
-SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
+          ("the menu, its window destroyed", window_destroyed),
+          ("a save waiting for the lock", save_waiting)]
+SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT]
 
 
 def run(case):
@@ -87,11 +111,15 @@ def run(case):
             bare = g.shot()
             files = sorted(os.listdir(g.dir))
             g.start()
-            reach(g)
-            sent = time.time()
-            g.proc.send_signal(sig)
-            status = g.finish(10)
-            took = time.time() - sent
+            expected, let_go = reach(g) or ([], None)
+            try:
+                sent = time.time()
+                g.proc.send_signal(sig)
+                status = g.finish(10)
+                took = time.time() - sent
+            finally:
+                if let_go:
+                    let_go()
             wrong = []
             if status != -sig:
                 wrong.append("status %s, not death by %s" % (status, sig.name))
@@ -105,7 +133,7 @@ def run(case):
                 wrong.append("the screen is not as before the game (kept in %s)" % g.folder)
             said = [l for l in g.output().splitlines()
                     if l.startswith("worm:") or "Allegro" in l or "X Error" in l]
-            if said:
+            if said != expected:
                 wrong.append("said %s" % said)
             return case, took, wrong
     except (AssertionError, subprocess.SubprocessError) as e:
@@ -121,7 +149,7 @@ failed = []
 for ((what, _), sig), seconds, wrong in results:
     took[what, sig] = "FAILED" if wrong else "%.2f s" % seconds
     failed += ["%s, %s: %s" % (what, sig.name, w) for w in wrong]
-print("| where | %s |\n|---|---|---|---|" % " | ".join(s.name for s in SIGNALS))
+print("| where | %s |\n|---|%s" % (" | ".join(s.name for s in SIGNALS), "---|" * len(SIGNALS)))
 for what, _ in PLACES:
     print("| %s | %s |" % (what, " | ".join(took[what, s] for s in SIGNALS)))
 if failed:

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -264,6 +265,95 @@ TEST(ScoreEntry, UnsavedScoresLiveOnForTheRun)
   EXPECT_EQ(slurp("hiscores"),
             table_bytes(tbl({{1000, "b"}, {900, "n0"}, {800, "n1"}, {750, "ann"}, {700, "n2"}, {600, "n3"},
                              {500, "n4"}, {400, "n5"}, {300, "n6"}, {200, "n7"}})));
+}
+
+// Another program holds the folder's lock and does not let go: the save gives up within its bound,
+// says so, and the score lives on for the run as after any failed save; once the lock is free the
+// next save writes both.
+TEST(ScoreEntry, ASaveThatCannotHaveTheLockGivesUpAndKeepsTheScore)
+{
+  entry_room room;
+  coded_font font;
+  use_known_board();
+  spill("hiscores", table_bytes(ladder));
+  std::int8_t row = 10;
+  std::string said;
+  double took = 0;
+  {
+    folder_lock other(".", -1);
+    ASSERT_TRUE(other.held);
+    script_keys(ann);
+    const auto began = std::chrono::steady_clock::now();
+    said = stderr_of([&] { row = checkscore(750); });
+    took = seconds_since(began);
+  }
+  EXPECT_LT(took, 15.0) << "the save waited for ever";
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(said, "worm: cannot save the high scores to hiscores: another program has held the "
+                  "lock on its folder for 5 s\n");
+  EXPECT_EQ(slurp("hiscores"), table_bytes(ladder));
+  script_keys({key_gap, press(KEY_SPACE, ' ')});
+  show_hs(row);
+  EXPECT_EQ(shown_row(2), glyphs_of("3  ann\n           750   "));
+
+  script_keys({key_gap, press(KEY_B, 'b'), press(KEY_ENTER, 13)});
+  EXPECT_EQ(checkscore(850), 1);
+  EXPECT_EQ(slurp("hiscores"),
+            table_bytes(tbl({{900, "n0"}, {850, "b"}, {800, "n1"}, {750, "ann"}, {700, "n2"}, {600, "n3"},
+                             {500, "n4"}, {400, "n5"}, {300, "n6"}, {200, "n7"}})));
+}
+
+// Two games in one folder, the first of which could not save: its next save still goes into the
+// file as it stands then, and keeps the row the other game saved meanwhile.
+TEST(ScoreEntry, AKeptTableNeverUndoesAnotherGamesRow)
+{
+  const hstable low = tbl({{-10, "n0"}, {-20, "n1"}, {-30, "n2"}, {-40, "n3"}, {-50, "n4"},
+                           {-60, "n5"}, {-70, "n6"}, {-80, "n7"}, {-90, "n8"}, {-100, "n9"}});
+  const std::vector<int> ada = {key_gap, press(KEY_A, 'a'), press(KEY_D, 'd'), press(KEY_A, 'a'),
+                                press(KEY_ENTER, 13)};
+  const std::vector<int> cyd = {key_gap, press(KEY_C, 'c'), press(KEY_Y, 'y'), press(KEY_D, 'd'),
+                                press(KEY_ENTER, 13)};
+  struct {
+    const char *what;
+    int score;                  // the first game's second score, after its failed save
+    std::vector<int> keys;
+    std::int8_t row;
+    hstable after;
+  } cases[] = {
+      {"the later score earns a place", -5, cyd, 0,
+       tbl({{-5, "cyd"}, {-10, "n0"}, {-15, "ada"}, {-20, "n1"}, {-25, "bob"}, {-30, "n2"},
+            {-40, "n3"}, {-50, "n4"}, {-60, "n5"}, {-70, "n6"}})},
+      {"the later score earns none", -1000, {}, 10,
+       tbl({{-10, "n0"}, {-15, "ada"}, {-20, "n1"}, {-25, "bob"}, {-30, "n2"}, {-40, "n3"},
+            {-50, "n4"}, {-60, "n5"}, {-70, "n6"}, {-80, "n7"}})},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    entry_room room;
+    // hiscores leads to a file whose name leaves no room for a temporary name beside it.
+    const std::string far(250, 't');
+    spill(far, table_bytes(low));
+    std::filesystem::create_symlink(far, "hiscores");
+
+    script_keys(ada);
+    std::string said = stderr_of([] { EXPECT_EQ(checkscore(-15), 1); });
+    EXPECT_EQ(said, "worm: cannot save the high scores to hiscores: File name too long\n");
+
+    // The link gives way to a plain file, and another game in the folder saves its row there.
+    std::filesystem::remove("hiscores");
+    spill("hiscores", table_bytes(low));
+    hsrow bob{};
+    bob.score = -25;
+    set_name(bob, "bob");
+    ASSERT_TRUE(enter_score("hiscores", &bob, low).saved);
+
+    script_keys(c.keys);
+    said = stderr_of([&] { EXPECT_EQ(checkscore(c.score), c.row); });
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(keys_left(), 0u);
+    EXPECT_EQ(slurp("hiscores"), table_bytes(c.after));
+    EXPECT_TRUE(known_table().table == c.after);
+  }
 }
 
 TEST(ScoreEntry, UnreadableFileIsLeftAlone)

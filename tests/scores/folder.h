@@ -4,13 +4,51 @@
 #include "tests/support/files.h"
 #include "tests/support/scratch.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The lock on a folder, held the way anyone who may read the folder can hold it
+// (flock -s FOLDER sleep 600), from its making: let go after `ms` milliseconds, or held until
+// it goes when ms is negative.
+struct folder_lock {
+  int fd = -1;
+  bool held = false;
+  std::thread later;
+  folder_lock(const std::string &folder, int ms)
+  {
+    fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    held = fd >= 0 && flock(fd, LOCK_SH) == 0;
+    if (ms >= 0)
+      later = std::thread([this, ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        close(fd);
+      });
+  }
+  ~folder_lock()
+  {
+    if (later.joinable())
+      later.join();
+    else if (fd >= 0)
+      close(fd);
+  }
+  folder_lock(const folder_lock &) = delete;
+  folder_lock &operator=(const folder_lock &) = delete;
+};
+
+// Seconds since a time point, for the bounds of waits.
+inline double seconds_since(std::chrono::steady_clock::time_point t)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
 
 // What a call writes on stderr, caught through a pipe (which no file size limit reaches).
 template <class F> std::string stderr_of(F &&f)

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -102,6 +104,61 @@ TEST(TableFile, SaveReplacesTheWholeFile)
   EXPECT_TRUE(std::filesystem::is_symlink(path));
   EXPECT_EQ(slurp(dir / "elsewhere/table"), table_bytes(awkward()));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "elsewhere"), {}), 1);
+}
+
+// Another program may hold the folder's lock as long as it likes: a save waits for it only as long
+// as it is told, gives up sooner when told to stop, and writes nothing then.
+std::atomic<bool> stop_now{false};
+TEST(TableSave, AHeldFolderLockIsWaitedForAWhileOnly)
+{
+  struct {
+    const char *what;
+    int held;       // ms the other program holds the lock from the start; -1: throughout
+    int limit;      // ms the save may wait
+    int stop_after; // ms after which the save is told to stop; -1: never
+    bool saved;
+    const char *why;
+  } cases[] = {
+      {"let go during the wait", 300, 10000, -1, true, ""},
+      {"held past the wait", -1, 300, -1, false,
+       "another program has held the lock on its folder for 0.3 s"},
+      {"told to stop while it waits", -1, 60000, 200, false,
+       "another program holds the lock on its folder"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch dir;
+    const std::string path = dir / "hiscores";
+    spill(path, bytes_of(1));
+    stop_now = false;
+    std::thread stopper;
+    if (c.stop_after >= 0)
+      stopper = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.stop_after));
+        stop_now = true;
+      });
+    const auto began = std::chrono::steady_clock::now();
+    double took = 0;
+    bool saved = false;
+    std::string why;
+    {
+      folder_lock other(dir.path.string(), c.held);
+      ASSERT_TRUE(other.held);
+      saved = save_table(numbered(2), path.c_str(), why,
+                         {std::chrono::milliseconds(c.limit), [] { return stop_now.load(); }});
+      took = seconds_since(began);
+    }
+    if (stopper.joinable())
+      stopper.join();
+    EXPECT_EQ(saved, c.saved) << why;
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(slurp(path), bytes_of(c.saved ? 2 : 1));
+    EXPECT_TRUE(temps(dir.path.string()).empty());
+    // Bounds generous enough for a slow machine: it waited, and came back well before the end.
+    const int waited = c.held >= 0 ? c.held : c.stop_after >= 0 ? c.stop_after : c.limit;
+    EXPECT_GE(took, waited / 1000.0 * 0.9);
+    EXPECT_LT(took, 15.0);
+  }
 }
 
 // Failures that happen even to root, each with what must survive them.

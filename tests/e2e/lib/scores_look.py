@@ -2,8 +2,8 @@
 
 table_bytes() builds a hiscores file from (score, name) rows; line() is the text a row of the
 table screen shows; table_shows() and bar_marks() look at the table screen; escape_held() starts
-a one-player game from the menu that ends on its first tick; table_from_menu() opens the table
-from the menu; leave() exits through the menu.
+a one-player game from the menu that ends on its first tick; saving_in_folder() tells a save
+under way; table_from_menu() opens the table from the menu; leave() exits through the menu.
 """
 
 import os
@@ -110,6 +110,20 @@ def escape_held(g):
         yield
     finally:
         g.up("Escape")
+
+
+def saving_in_folder(g):
+    """Whether worm has its folder open, as a save of the high scores does from its wait for the
+    folder's lock to its end (and nothing else in the game does)."""
+    fds = "/proc/%d/fd" % g.proc.pid
+    folder = os.path.realpath(g.dir)
+    for fd in os.listdir(fds):
+        try:
+            if os.readlink(os.path.join(fds, fd)) == folder:
+                return True
+        except OSError:
+            pass  # closed meanwhile
+    return False
 
 
 def typing_a_name(g, looks, text="ab"):
