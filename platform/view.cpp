@@ -1,5 +1,6 @@
 #include "platform/view.h"
 
+#include "platform/config_file.h"
 #include "platform/fit.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ view_settings read_view(const char *screen, const char *scale,
     if (std::strcmp(screen, "window") == 0)
       v.window = true;
     else if (std::strcmp(screen, "full") != 0)
-      complaints.push_back(std::string("screen = ") + screen +
+      complaints.push_back("screen = " + shown_value(screen) +
                            " in allegro.cfg is neither full nor window; playing full screen");
   }
   if (scale && std::strcmp(scale, "fit") == 0) {
@@ -24,7 +25,7 @@ view_settings read_view(const char *screen, const char *scale,
     if (digit)
       v.scale = scale[0] - '0';
     else
-      complaints.push_back(std::string("scale = ") + scale +
+      complaints.push_back("scale = " + shown_value(scale) +
                            " in allegro.cfg is neither auto, fit nor a whole number from 1 to 8; "
                            "using auto");
   }

@@ -152,7 +152,7 @@ settings read_settings(const char *speed_value, const char *music_value,
     if (std::strlen(speed_value) == 1 && speed_value[0] >= '1' && speed_value[0] <= '5')
       s.speed = speed_value[0] - '0';
     else
-      complaints.push_back(std::string("speed = ") + speed_value +
+      complaints.push_back("speed = " + shown_value(speed_value) +
                            " in allegro.cfg is not a whole number from 1 to 5; playing at speed " +
                            std::to_string(s.speed));
   }
@@ -160,7 +160,7 @@ settings read_settings(const char *speed_value, const char *music_value,
     if (std::strcmp(music_value, "on") == 0 || std::strcmp(music_value, "off") == 0)
       s.music = std::strcmp(music_value, "on") == 0;
     else
-      complaints.push_back(std::string("music = ") + music_value +
+      complaints.push_back("music = " + shown_value(music_value) +
                            " in allegro.cfg is neither on nor off; the music is " +
                            on_off(s.music));
   }
@@ -175,7 +175,7 @@ settings read_settings(const char *speed_value, const char *music_value,
     if (digits && v <= 250 && v % 25 == 0)
       s.volume = v;
     else
-      complaints.push_back(std::string("volume = ") + volume_value +
+      complaints.push_back("volume = " + shown_value(volume_value) +
                            " in allegro.cfg is not one of 0, 25, 50 ... 250; the volume is " +
                            std::to_string(s.volume));
   }
