@@ -32,6 +32,18 @@ view_settings read_view(const char *screen, const char *scale,
   return v;
 }
 
+const char *screen_for_run(const char *once, const char *kept,
+                           std::vector<std::string> &complaints)
+{
+  if (!once || !*once)
+    return kept;
+  if (std::strcmp(once, "full") == 0 || std::strcmp(once, "window") == 0)
+    return once;
+  complaints.push_back("WORM_SCREEN=" + shown_value(once) +
+                       " is neither full nor window; the screen is the one allegro.cfg keeps");
+  return kept;
+}
+
 layout lay_out(const view_settings &v, const box &monitor, int pic_w, int pic_h)
 {
   // The room the picture may take: the whole monitor, or 90 % of it for a window.

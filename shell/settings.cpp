@@ -2,6 +2,7 @@
 
 #include "platform/config_file.h"
 #include "platform/shared.h"
+#include "platform/view.h"
 #include "platform/xscreen.h"
 #include "scores/replace.h"
 
@@ -275,7 +276,10 @@ kept_settings::kept_settings() : path(config_file())
                        complaints);
   for (const std::string &c : complaints)
     std::fprintf(stderr, "worm: %s\n", c.c_str());
-  kept.window = window_chosen();
+  // What the file holds, which may not be the screen of this run (the launcher's --window and
+  // --fullscreen are for one run): only F11 makes the screen the player's choice to keep.
+  std::vector<std::string> said_at_start;
+  kept.window = read_view(worm_setting("screen"), nullptr, said_at_start).window;
   start_speed = kept.speed;
   volume = static_cast<std::uint8_t>(kept.volume);
   music = kept.music ? 1 : 0;
@@ -283,7 +287,8 @@ kept_settings::kept_settings() : path(config_file())
 
 void kept_settings::keep(int speed)
 {
-  const settings now{speed, music != 0, volume, window_chosen()};
+  const settings now{speed, music != 0, volume,
+                     screen_switched() ? window_chosen() : kept.window};
   const std::vector<setting_line> lines = lines_to_write(kept, now);
   if (lines.empty())
     return;
