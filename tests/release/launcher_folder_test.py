@@ -254,12 +254,12 @@ try:
            "a read-only folder that holds all it needs: status %d, %r" % (done.returncode,
                                                                        done.stderr))
     for what, spoil in [("a data link gone", lambda: os.remove(os.path.join(d, "help.txt"))),
-                        ("--window to write", None)]:
+                        ("--scale 2 to write", None)]:
         os.chmod(d, 0o755)
         if spoil:
             spoil()
         os.chmod(d, 0o555)
-        done = run(home, *([] if spoil else ["--window"]))
+        done = run(home, *([] if spoil else ["--scale", "2"]))
         line = one_line(done, d, "a read-only folder, " + what)
         expect(line.endswith(": Permission denied"), "a read-only folder, %s: %r" % (what, line))
         expect(not temps(d), "a read-only folder, %s: left %s" % (what, temps(d)))
@@ -308,17 +308,17 @@ try:
             expect(not os.path.exists(cfg) or os.path.getsize(cfg) > 0,
                    "a full disk left an empty allegro.cfg")
             expect(not temps(d), "a full disk left %s" % temps(d))
-            # --window on a full disk, after a start that wrote everything.
+            # --scale 2 on a full disk, after a start that wrote everything.
             unfill()
             done = run(home)
             expect(done.returncode == 0 and not done.stderr, "after the space came back: %r"
                    % done.stderr)
             settled = open(cfg).read()
             fill()
-            done = run(home, "--window")
-            one_line(done, d, "--window on a full disk")
-            expect(open(cfg).read() == settled, "--window on a full disk changed allegro.cfg")
-            expect(not temps(d), "--window on a full disk left %s" % temps(d))
+            done = run(home, "--scale", "2")
+            one_line(done, d, "--scale 2 on a full disk")
+            expect(open(cfg).read() == settled, "--scale 2 on a full disk changed allegro.cfg")
+            expect(not temps(d), "--scale 2 on a full disk left %s" % temps(d))
             unfill()
             # An empty allegro.cfg, as 1.0.0 left on a full disk, is written afresh.
             with open(cfg, "w"):
