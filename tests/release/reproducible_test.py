@@ -67,14 +67,17 @@ def digest(path):
 
 
 def members(deb):
-    """Every member of the package's data archive: name -> (mode, time)."""
+    """Every member of the package's data archive: name -> (mode, time, MD5 of a file's bytes)."""
     tar = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], capture_output=True,
                          check=True).stdout
+    sums = subprocess.run(["dpkg-deb", "-I", deb, "md5sums"], capture_output=True, text=True,
+                          check=True).stdout
+    md5 = {"./" + line.split(None, 1)[1]: line.split()[0] for line in sums.splitlines()}
     with tempfile.TemporaryFile() as f:
         f.write(tar)
         f.seek(0)
         with tarfile.open(fileobj=f) as t:
-            return {m.name: ("%s%o" % ("d" if m.isdir() else "", m.mode), m.mtime)
+            return {m.name: ("%s%o" % ("d" if m.isdir() else "", m.mode), m.mtime, md5.get(m.name))
                     for m in t.getmembers()}
 
 
@@ -95,12 +98,12 @@ try:
     held = [members(d) for d in debs]
     apart = sorted("%s: %s against %s" % (n, held[0].get(n), held[1].get(n))
                    for n in set(held[0]) | set(held[1]) if held[0].get(n) != held[1].get(n))
-    expect(not apart, "the members that differ (mode, time) under umask 022 and 077:\n  "
+    expect(not apart, "the members that differ (mode, time, MD5) under umask 022 and 077:\n  "
            + "\n  ".join(apart))
-    times = {t for h in held for _, t in h.values()}
+    times = {t for h in held for _, t, _ in h.values()}
     expect(times == {COMMITTED}, "the files are dated %s, not by the commit (%d)"
            % (sorted(times), COMMITTED))
-    closed = sorted(n for h in held for n, (mode, _) in h.items()
+    closed = sorted(n for h in held for n, (mode, _, _) in h.items()
                     if mode.startswith("d") and mode != "d755")
     expect(not closed, "folders not rwxr-xr-x: %s" % closed)
 
