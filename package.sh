@@ -3,6 +3,10 @@
 # (build/package, with Debian's hardening flags and warnings that do not stop the build) and
 # prints the path of build/worm-arcade_<version>_<arch>.deb as its last line.
 set -e
+# The folders of the package's tree are made by mkdir under the builder's umask, which CMake's
+# own default folder modes do not get past (077 gave folders of 0700): the usual one, so that
+# the package is the same file under any.
+umask 022
 cd "$(dirname "$0")"
 ./tools/install.sh package
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

@@ -15,6 +15,7 @@
 #include <allegro.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
@@ -129,8 +130,10 @@ bool screen_mode(int w, int h)
 layout place_picture(view_settings &v, bool own)
 {
   std::vector<std::string> complaints;
-  v = read_view(get_config_string("worm", "screen", nullptr),
-                get_config_string("worm", "scale", nullptr), complaints);
+  // The launcher's --window and --fullscreen come for this run alone, over the kept screen.
+  const char *screen = screen_for_run(std::getenv("WORM_SCREEN"),
+                                      get_config_string("worm", "screen", nullptr), complaints);
+  v = read_view(screen, get_config_string("worm", "scale", nullptr), complaints);
   if (!own)
     v.fit = false;
   const layout l = lay_out(v, pointer_monitor(), screen_w, screen_h);

@@ -1,5 +1,6 @@
 #include "platform/view.h"
 
+#include "platform/config_file.h"
 #include "platform/fit.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ view_settings read_view(const char *screen, const char *scale,
     if (std::strcmp(screen, "window") == 0)
       v.window = true;
     else if (std::strcmp(screen, "full") != 0)
-      complaints.push_back(std::string("screen = ") + screen +
+      complaints.push_back("screen = " + shown_value(screen) +
                            " in allegro.cfg is neither full nor window; playing full screen");
   }
   if (scale && std::strcmp(scale, "fit") == 0) {
@@ -24,11 +25,23 @@ view_settings read_view(const char *screen, const char *scale,
     if (digit)
       v.scale = scale[0] - '0';
     else
-      complaints.push_back(std::string("scale = ") + scale +
+      complaints.push_back("scale = " + shown_value(scale) +
                            " in allegro.cfg is neither auto, fit nor a whole number from 1 to 8; "
                            "using auto");
   }
   return v;
+}
+
+const char *screen_for_run(const char *once, const char *kept,
+                           std::vector<std::string> &complaints)
+{
+  if (!once || !*once)
+    return kept;
+  if (std::strcmp(once, "full") == 0 || std::strcmp(once, "window") == 0)
+    return once;
+  complaints.push_back("WORM_SCREEN=" + shown_value(once) +
+                       " is neither full nor window; the screen is the one allegro.cfg keeps");
+  return kept;
 }
 
 layout lay_out(const view_settings &v, const area &monitor, int pic_w, int pic_h)

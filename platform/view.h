@@ -29,6 +29,12 @@ struct placement {
 view_settings read_view(const char *screen, const char *scale,
                         std::vector<std::string> &complaints);
 
+// The screen for this run: once, the value of WORM_SCREEN (full or window, which the launcher
+// gives for one run and never writes), over kept, the value of `screen` under [worm]. A once
+// that is neither is named in one line in complaints, and kept counts.
+const char *screen_for_run(const char *once, const char *kept,
+                           std::vector<std::string> &complaints);
+
 // The window and the picture in it.
 struct layout {
   area window; // on the X screen

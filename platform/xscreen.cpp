@@ -34,6 +34,7 @@ namespace {
 constexpr int pic_w = 640, pic_h = 480;
 
 std::atomic<bool> in_window{false};
+std::atomic<bool> switched{false}; // F11 has switched the screen since the start
 
 Atom atom(const char *name) { return XInternAtom(_xwin.display, name, False); }
 
@@ -420,8 +421,10 @@ void screen_resized()
 void read_input()
 {
   _xwin_private_handle_input();
-  if (to_switch.exchange(false))
+  if (to_switch.exchange(false)) {
     switch_screen();
+    switched = true;
+  }
   if (screen_changed.exchange(false))
     screen_resized();
   if (to_follow.load())
@@ -456,6 +459,8 @@ extern "C" void XSetWMNormalHints(Display *d, Window w, XSizeHints *hints)
 }
 
 bool window_chosen() { return in_window.load(); }
+
+bool screen_switched() { return switched.load(); }
 
 void no_library_icon() { allegro_icon = nullptr; }
 

@@ -24,8 +24,11 @@ using window_icon = std::vector<unsigned long>;
 void dress_window(const char *title, const char *wm_class, const window_icon &icon, const area &at,
                   bool full);
 // Whether the game plays in a window now rather than full screen: the screen choice it started
-// with, until F11 changes it. This is what the player's settings keep.
+// with, until F11 changes it.
 bool window_chosen();
+// Whether F11 has switched the screen since the start. From then on window_chosen() is the
+// player's choice, which the settings keep; before, it may be a screen given for this run alone.
+bool screen_switched();
 
 // For a window whose picture the game shows itself (xframes.h): the window comes up at the
 // place and size given to dress_window, with size hints that let the manager move, resize and maximise it and show it

@@ -2,6 +2,7 @@
 
 #include "platform/config_file.h"
 #include "platform/shared.h"
+#include "platform/view.h"
 #include "platform/xscreen.h"
 #include "scores/replace.h"
 #include "scores/scores.h"
@@ -153,7 +154,7 @@ settings read_settings(const char *speed_value, const char *music_value,
     if (std::strlen(speed_value) == 1 && speed_value[0] >= '1' && speed_value[0] <= '5')
       s.speed = speed_value[0] - '0';
     else
-      complaints.push_back(std::string("speed = ") + speed_value +
+      complaints.push_back("speed = " + shown_value(speed_value) +
                            " in allegro.cfg is not a whole number from 1 to 5; playing at speed " +
                            std::to_string(s.speed));
   }
@@ -161,7 +162,7 @@ settings read_settings(const char *speed_value, const char *music_value,
     if (std::strcmp(music_value, "on") == 0 || std::strcmp(music_value, "off") == 0)
       s.music = std::strcmp(music_value, "on") == 0;
     else
-      complaints.push_back(std::string("music = ") + music_value +
+      complaints.push_back("music = " + shown_value(music_value) +
                            " in allegro.cfg is neither on nor off; the music is " +
                            on_off(s.music));
   }
@@ -176,7 +177,7 @@ settings read_settings(const char *speed_value, const char *music_value,
     if (digits && v <= 250 && v % 25 == 0)
       s.volume = v;
     else
-      complaints.push_back(std::string("volume = ") + volume_value +
+      complaints.push_back("volume = " + shown_value(volume_value) +
                            " in allegro.cfg is not one of 0, 25, 50 ... 250; the volume is " +
                            std::to_string(s.volume));
   }
@@ -277,7 +278,10 @@ kept_settings::kept_settings() : path(config_file())
                        complaints);
   for (const std::string &c : complaints)
     std::fprintf(stderr, "worm: %s\n", c.c_str());
-  kept.window = window_chosen();
+  // What the file holds, which may not be the screen of this run (the launcher's --window and
+  // --fullscreen are for one run): only F11 makes the screen the player's choice to keep.
+  std::vector<std::string> said_at_start;
+  kept.window = read_view(worm_setting("screen"), nullptr, said_at_start).window;
   start_speed = kept.speed;
   volume = static_cast<std::uint8_t>(kept.volume);
   music = kept.music ? 1 : 0;
@@ -285,7 +289,8 @@ kept_settings::kept_settings() : path(config_file())
 
 void kept_settings::keep(int speed)
 {
-  const settings now{speed, music != 0, volume, window_chosen()};
+  const settings now{speed, music != 0, volume,
+                     screen_switched() ? window_chosen() : kept.window};
   const std::vector<setting_line> lines = lines_to_write(kept, now);
   if (lines.empty())
     return;

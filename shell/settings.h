@@ -1,7 +1,7 @@
 // The player's settings, kept from one run to the next in the [worm] section of the allegro.cfg
 // the library reads: the menu's speed, music and effect volume, and whether the game plays full
-// screen or in a window. The launcher writes the screen too, and the scale, which the game never
-// touches.
+// screen or in a window. The launcher writes the scale, which the game never touches; its
+// --window and --fullscreen reach the game for one run (WORM_SCREEN) and are never kept.
 #pragma once
 
 #include <string>
@@ -49,7 +49,9 @@ class kept_settings {
 public:
   // Reads the menu's settings from the library's allegro.cfg: the effect volume and the music go
   // to the shared ones, the speed to speed(); a damaged value is named in one line on stderr.
-  // The screen is the one the game started on. Called once the game is open, before the title.
+  // The screen is the one the file holds, which this run may not play on (WORM_SCREEN); once F11
+  // has switched the screen, the one it leaves is kept. Called once the game is open, before the
+  // title.
   kept_settings();
 
   int speed() const { return start_speed; }

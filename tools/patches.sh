@@ -19,7 +19,10 @@ if [ -L "$p" ] || { [ -e "$p" ] && [ ! -d "$p" ]; }; then
 fi
 mkdir -p "$p"
 if [ -f "$cfg" ] && [ -d "$src" ]; then
-  if [ -L "$p/default.cfg" ] || ! grep -v '^dir ' "$cfg" | cmp -s - "$p/default.cfg"; then
+  # Only a plain file is read to see whether it is as it should be: cmp would wait for ever on
+  # a pipe, and a device may never end. Anything else there is replaced.
+  if [ -L "$p/default.cfg" ] || [ ! -f "$p/default.cfg" ] ||
+     ! grep -v '^dir ' "$cfg" | cmp -s - "$p/default.cfg"; then
     tmp=$(mktemp "$p/default.cfg.new-XXXXXX")
     grep -v '^dir ' "$cfg" > "$tmp"
     chmod "$(printf %o $((0666 & ~0$(umask))))" "$tmp"

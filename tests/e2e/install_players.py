@@ -9,9 +9,9 @@ root (with a spare uid, a home of their own and, for the first, an XDG_DATA_HOME
   exit passes the game's status 0 on;
 - the second player's first run gets a table of its own; with no display the game says why;
 - --reset-scores gives one player a fresh table and leaves the other's;
-- --window plays in a window and keeps that choice (screen = window under [worm] in the player's
-  allegro.cfg) beside the player's own settings, --fullscreen --scale 1 goes back to the whole
-  screen;
+- --window plays in a window for that run alone: the player's allegro.cfg keeps screen = full
+  beside the player's own settings, and the next plain run is full screen; --fullscreen --scale 1
+  plays on the whole screen and keeps the scale;
 - the installed files are not writable by the players, and nothing is written into the prefix;
 - an installed data file that is missing: the game names it.
 """
@@ -241,15 +241,16 @@ try:
     expect(ann.table() == table_bytes(FRESH), "ann's table after --reset-scores: %r" % ann.table())
     expect(bob.table() == table_bytes(OLD), "ann's --reset-scores changed bob's table")
 
-    # A window, kept for the next run beside the player's own settings; then the whole screen.
-    # On a 1024 x 768 screen neither has room for twice the picture: both show it as it is, in
-    # the middle, the window 640 x 480 around it, the full screen's window the whole screen.
+    # A window for one run, the file's screen left as it was beside the player's own settings;
+    # then the whole screen again with no option, and with a scale of 1 kept. On a 1024 x 768
+    # screen none has room for twice the picture: each shows it as it is, in the middle, the
+    # window 640 x 480 around it, the full screen's window the whole screen.
     with open(os.path.join(ann.dir, "allegro.cfg"), "a") as f:
         f.write("# ann's own line\n")
     with Game(game, start=False, screen="1024x768x24") as g:
         for args, worm, window in [
-                (["--window"], {"screen": "window", "scale": "auto"}, (640, 480)),
-                ([], {"screen": "window", "scale": "auto"}, (640, 480)),
+                (["--window"], {"screen": "full", "scale": "auto"}, (640, 480)),
+                ([], {"screen": "full", "scale": "auto"}, (1024, 768)),
                 (["--fullscreen", "--scale", "1"], {"screen": "full", "scale": "1"}, (1024, 768))]:
             command = ann.command(launcher) + args
             g.start(command[0], command[1:], cwd=elsewhere)

@@ -191,6 +191,35 @@ TEST(Settings, KnownValuesAndOneLineForEachUnknownOne)
             "using auto");
 }
 
+// The launcher's --window and --fullscreen reach the game for one run in WORM_SCREEN, over the
+// screen allegro.cfg keeps; a value of it the game does not know is named, and the kept one plays.
+TEST(Settings, TheScreenForOneRun)
+{
+  struct {
+    const char *once, *kept, *want;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"window", "full", "window", {}},
+      {"full", "window", "full", {}},
+      {"window", nullptr, "window", {}},
+      {nullptr, "window", "window", {}},
+      {"", "window", "window", {}},
+      {"Window", "full", "full",
+       {"WORM_SCREEN=Window is neither full nor window; the screen is the one allegro.cfg keeps"}},
+      {"\x1b[2Jbig", nullptr, nullptr,
+       {"WORM_SCREEN=\\x1b[2Jbig is neither full nor window; the screen is the one allegro.cfg "
+        "keeps"}},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> said;
+    const char *got = screen_for_run(c.once, c.kept, said);
+    const std::string what = std::string(c.once ? c.once : "(none)") + " over " +
+                             (c.kept ? c.kept : "(none)");
+    EXPECT_STREQ(got, c.want) << what;
+    EXPECT_EQ(said, c.said) << what;
+  }
+}
+
 // ---- What reaches the real screen ----
 
 int bytes_of(BITMAP *b) { return (bitmap_color_depth(b) + 7) / 8; }

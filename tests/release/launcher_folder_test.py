@@ -7,7 +7,11 @@ one:
   allegro.cfg.new, at allegro.cfg (dangling, or to a file of the player's elsewhere), at patches/
   (to another folder), at a data link's name and at patches/Tone_000: the launcher writes through
   none of them, so every file outside the folder stays byte for byte and nothing is made there;
-  each planted name ends up as the launcher's own file, folder or link;
+  named pipes at those names, which the launcher must not wait on; each planted name ends up as
+  the launcher's own file, folder or link, and the start never hangs (each run is bounded, and
+  whatever it left waiting is ended with it);
+- an installation this user cannot read (a folder of it, or one of its programs): one line that
+  names what cannot be read, status 1, and nothing made in the player's folder;
 - a folder the user may not write, one on a full disk, and a first run on a full disk: one line
   naming the folder, status 1, no game, nothing left behind; once the space is back, the next start
   mends what the full disk cut short; a read-only folder that already holds all it needs plays;
@@ -17,6 +21,7 @@ Usage: launcher_folder_test.py BUILT_LAUNCHER PATCHES_SH"""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -88,14 +93,25 @@ def folder(home):
     return os.path.join(home, ".local", "share", NAME)
 
 
-def run(home, *args):
+def run(home, *args, seconds=30):
+    """The launcher run as the player, for at most seconds: a run that takes longer is ended
+    with everything it started (its session), and reads as status None."""
     if os.path.exists(played):
         os.remove(played)
     who = [] if not root else ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid,
                                "--clear-groups", "--"]
     env = {"HOME": home, "WORM_PLAYED": played, "PATH": os.environ["PATH"]}
-    return subprocess.run(who + [os.path.join(top, "games", NAME), *args], env=env, cwd=top,
-                          capture_output=True, text=True, timeout=30)
+    p = subprocess.Popen(who + [os.path.join(top, "games", NAME), *args], env=env, cwd=top,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                         start_new_session=True)
+    try:
+        out, err = p.communicate(timeout=seconds)
+        return subprocess.CompletedProcess(p.args, p.returncode, out, err)
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        out, err = p.communicate()
+        return subprocess.CompletedProcess(p.args, None, out,
+                                           err + "(still running after %d s)" % seconds)
 
 
 def outside_files(base):
@@ -163,8 +179,8 @@ def own_kinds(d):
 
 try:
     # -- planted links ---------------------------------------------------------------------
-    # name in the folder -> what it is made to point to ("@" the outside folder); made after a
-    # first run, or before it ("first") in an empty folder.
+    # name in the folder -> what it is made to point to ("@" the outside folder), or a named
+    # pipe ("pipe"); made after a first run, or before it ("first") in an empty folder.
     PLANTS = [
         ("patches/default.cfg", "@/secret", False),
         ("allegro.cfg.new", "@/secret", False),
@@ -176,11 +192,17 @@ try:
         ("help.txt", "@/secret", False),
         ("graphics", "@/other", False),
         ("patches/Tone_000", "@/other", False),
+        ("patches/default.cfg", "pipe", False),
+        ("allegro.cfg", "pipe", False),
+        ("patches", "pipe", True),
+        ("patches/Tone_000", "pipe", False),
+        ("help.txt", "pipe", False),
     ]
     for name, to, first in PLANTS:
         for args in ([], ["--window", "--scale", "2"]):
-            case = "a link at %s to %s%s (%s)" % (name, to, ", first run" if first else "",
-                                                  " ".join(args) or "no options")
+            case = "%s at %s%s (%s)" % ("a named pipe" if to == "pipe" else "a link to " + to,
+                                        name, ", first run" if first else "",
+                                        " ".join(args) or "no options")
             home = new_home()
             d = folder(home)
             outside = os.path.join(home, "outside")
@@ -194,12 +216,15 @@ try:
             at = os.path.join(d, name)
             if os.path.lexists(at):
                 shutil.rmtree(at) if os.path.isdir(at) and not os.path.islink(at) else os.remove(at)
-            os.symlink(to.replace("@", outside), at)
+            if to == "pipe":
+                os.mkfifo(at)
+            else:
+                os.symlink(to.replace("@", outside), at)
             mine(at)
             before = tree(outside)
-            done = run(home, *args)
+            done = run(home, *args, seconds=10 if to == "pipe" else 30)
             expect(done.returncode == 0 and not done.stderr and os.path.exists(played),
-                   "%s: status %d, %r" % (case, done.returncode, done.stderr))
+                   "%s: status %s, %r" % (case, done.returncode, done.stderr))
             expect(tree(outside) == before,
                    "%s: the outside folder changed:\n%s\nnot\n%s" % (case, tree(outside), before))
             for path, text in files.items():
@@ -214,7 +239,7 @@ try:
         lines = done.stderr.splitlines()
         expect(done.returncode == 1 and len(lines) == 1 and lines[0].startswith(NAME + ": ")
                and d in lines[0] and not done.stdout and not os.path.exists(played),
-               "%s: status %d, %r %r" % (case, done.returncode, done.stdout, done.stderr))
+               "%s: status %s, %r %r" % (case, done.returncode, done.stdout, done.stderr))
         return lines[0] if lines else ""
 
     # Read-only as the player sees it (root may write anywhere): what needs writing stops the
@@ -229,12 +254,12 @@ try:
            "a read-only folder that holds all it needs: status %d, %r" % (done.returncode,
                                                                        done.stderr))
     for what, spoil in [("a data link gone", lambda: os.remove(os.path.join(d, "help.txt"))),
-                        ("--window to write", None)]:
+                        ("--scale 2 to write", None)]:
         os.chmod(d, 0o755)
         if spoil:
             spoil()
         os.chmod(d, 0o555)
-        done = run(home, *([] if spoil else ["--window"]))
+        done = run(home, *([] if spoil else ["--scale", "2"]))
         line = one_line(done, d, "a read-only folder, " + what)
         expect(line.endswith(": Permission denied"), "a read-only folder, %s: %r" % (what, line))
         expect(not temps(d), "a read-only folder, %s: left %s" % (what, temps(d)))
@@ -283,17 +308,17 @@ try:
             expect(not os.path.exists(cfg) or os.path.getsize(cfg) > 0,
                    "a full disk left an empty allegro.cfg")
             expect(not temps(d), "a full disk left %s" % temps(d))
-            # --window on a full disk, after a start that wrote everything.
+            # --scale 2 on a full disk, after a start that wrote everything.
             unfill()
             done = run(home)
             expect(done.returncode == 0 and not done.stderr, "after the space came back: %r"
                    % done.stderr)
             settled = open(cfg).read()
             fill()
-            done = run(home, "--window")
-            one_line(done, d, "--window on a full disk")
-            expect(open(cfg).read() == settled, "--window on a full disk changed allegro.cfg")
-            expect(not temps(d), "--window on a full disk left %s" % temps(d))
+            done = run(home, "--scale", "2")
+            one_line(done, d, "--scale 2 on a full disk")
+            expect(open(cfg).read() == settled, "--scale 2 on a full disk changed allegro.cfg")
+            expect(not temps(d), "--scale 2 on a full disk left %s" % temps(d))
             unfill()
             # An empty allegro.cfg, as 1.0.0 left on a full disk, is written afresh.
             with open(cfg, "w"):
@@ -310,6 +335,30 @@ try:
     else:
         print("not root: the full disk is left out (it needs a small file system of its own)")
 
+    # -- an installation this user cannot read -----------------------------------------------
+    # As a package built under a umask of 077 installs it: folders that only root may enter. What
+    # cannot be read is named, not the player's folder, and nothing is made there.
+    shut = 0o700 if root else 0o000
+    for path, mode, line in [
+            (private, shut, "cannot read the installed game in %s: Permission denied"),
+            (data, shut, "cannot read the installed game in %s: Permission denied"),
+            (os.path.join(data, "sound"), shut,
+             "cannot read the installed game in %s: Permission denied"),
+            (os.path.join(private, "worm"), 0o644,
+             "cannot run the installed program %s: Permission denied")]:
+        was = os.stat(path).st_mode
+        os.chmod(path, mode)
+        try:
+            home = new_home()
+            done = run(home)
+        finally:
+            os.chmod(path, was)
+        case = "%s at mode %o" % (os.path.relpath(path, top), mode)
+        expect(done.returncode == 1 and done.stderr == "%s: %s\n" % (NAME, line % path)
+               and not done.stdout and not os.path.exists(played),
+               "%s: status %s, %r %r" % (case, done.returncode, done.stdout, done.stderr))
+        expect(not os.path.lexists(folder(home)), "%s: the player's folder was made" % case)
+
     # -- HOME ------------------------------------------------------------------------------
     for value in ("", "relative/home", "./home", "~"):
         done = subprocess.run(["env", "-u", "XDG_DATA_HOME", "HOME=" + value,
@@ -325,5 +374,6 @@ finally:
 
 if failures:
     sys.exit("\n".join(failures))
-print("launcher: no write through a planted link, one line for a folder it cannot write, "
-      "mended after a full disk, a relative HOME refused")
+print("launcher: no write through a planted link, no wait on a planted pipe, one line for a "
+      "folder it cannot write or an installation it cannot read, mended after a full disk, a "
+      "relative HOME refused")

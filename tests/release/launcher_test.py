@@ -1,9 +1,11 @@
 """The launcher and the player's allegro.cfg, in a scratch installation whose game, score tool and
-patch linker are stand-ins (no display needed): --window, --fullscreen and --scale (1 to 8, auto,
-fit) written under [worm]; 1.0.0's gfx_card line turned into [worm]'s screen, once; the player's
-own lines kept; a bad --scale refused with one line and status 2, nothing written; a failed write
-leaving the old file whole and no temporary file behind; the game started by its own path, with
-no ".." or link in it.
+patch linker are stand-ins (no display needed): --scale (1 to 8, auto, fit) written under [worm];
+--window and --fullscreen told to the game for that run (WORM_SCREEN) and never written, the
+file's screen as it was; 1.0.0's gfx_card line turned into [worm]'s screen, once; the player's
+own lines kept; a bad --scale or an unknown option refused with one line and status 2, nothing
+written, the value shown short and with no byte that a terminal would take for a command; a
+failed write leaving the old file whole and no temporary file behind; the game started by its
+own path, with no ".." or link in it.
 Usage: launcher_test.py BUILT_LAUNCHER"""
 
 import os
@@ -84,7 +86,8 @@ class Scratch:
         os.makedirs(os.path.join(top, "share", "games", "worm"))
         shutil.copy(launcher, os.path.join(top, "games", NAME))
         os.chmod(os.path.join(top, "games", NAME), 0o755)
-        for name, body in [("worm", 'printf "%s\\n%s\\n" "$ALLEGRO" "$0" > "$WORM_PLAYED"'),
+        for name, body in [("worm", 'printf "%s\\n%s\\n" "$ALLEGRO" "$0" > "$WORM_PLAYED"\n'
+                                     'printf %s "${WORM_SCREEN-unset}" > "$WORM_PLAYED.screen"'),
                            ("reset", ": > hiscores"), ("patches.sh", "mkdir -p \"$1/patches\"")]:
             path = os.path.join(private, name)
             with open(path, "w") as f:
@@ -161,35 +164,40 @@ SAME = "unchanged"
 
 
 class Fresh:
-    """After the run, the file a first run with these options writes."""
+    """After the run, the file a first run with these options writes; with window, that file
+    with its screen a window (which only 1.0.0's gfx_card line still writes)."""
 
-    def __init__(self, *args):
+    def __init__(self, *args, window=False):
         self.args = args
+        self.window = window
 
 
 #   what, the file before (None: the first run), options, [worm]'s screen and scale after,
 #   the whole file after (None: not checked beyond the lines kept)
 CASES = [
     ("first run", None, [], ("full", "auto"), None),
-    ("first run in a window at 2", None, ["--window", "--scale", "2"], ("window", "2"), None),
+    ("first run in a window at 2", None, ["--window", "--scale", "2"], ("full", "2"), None),
     ("first run at 8", None, ["--scale=8", "--fullscreen"], ("full", "8"), None),
     ("first run fit", None, ["--scale", "fit"], ("full", "fit"), None),
     ("fit in place of the player's scale", MINE, ["--scale=fit"], (None, "fit"),
      MINE.replace("scale = 3", "scale = fit")),
     ("the last screen option counts", None, ["--window", "--fullscreen"], ("full", "auto"), None),
-    ("a window added beside the scale", MINE, ["--window"], ("window", "3"),
-     MINE.replace("[worm]\n", "[worm]\nscreen = window\n")),
-    ("the scale changed where it is", MINE, ["--scale", "auto", "--fullscreen"], ("full", "auto"),
-     MINE.replace("[worm]\n", "[worm]\nscreen = full\n").replace("scale = 3", "scale = auto")),
+    ("a window for this run, nothing written", MINE, ["--window"], (None, "3"), SAME),
+    ("a window for this run over the kept screen", MINE.replace("# big\n", "screen = full\n"),
+     ["--window"], ("full", "3"), SAME),
+    ("full screen for this run over a kept window", MINE.replace("# big\n", "screen = window\n"),
+     ["--fullscreen"], ("window", "3"), SAME),
+    ("the scale changed where it is", MINE, ["--scale", "auto", "--fullscreen"], (None, "auto"),
+     MINE.replace("scale = 3", "scale = auto")),
     ("nothing asked, nothing written", MINE, [], (None, "3"), SAME),
     ("the same again, nothing written", MINE, ["--scale=3"], (None, "3"), SAME),
-    ("names in any case", "[Worm]\n  SCREEN=window # mine\nScale = 2\n", ["--fullscreen"],
-     ("full", "2"), "[Worm]\nscreen = full\nScale = 2\n"),
-    ("[worm] added at the end", BARE, ["--window", "--scale", "1"], ("window", "1"), None),
+    ("names in any case", "[Worm]\n  SCREEN=window # mine\nScale = 2\n", ["--scale=3", "--fullscreen"],
+     ("window # mine", "3"), "[Worm]\n  SCREEN=window # mine\nscale = 3\n"),
+    ("[worm] added at the end", BARE, ["--window", "--scale", "1"], ("full", "1"), None),
     ("1.0.0's file for the whole screen", OLD % "XWFS", [], ("full", "auto"), Fresh()),
-    ("1.0.0's file for a window", OLD % "XWIN", [], ("window", "auto"), Fresh("--window")),
-    ("1.0.0's window, then full screen at 2", OLD % "XWIN", ["--fullscreen", "--scale", "2"],
-     ("full", "2"), Fresh("--scale", "2")),
+    ("1.0.0's file for a window", OLD % "XWIN", [], ("window", "auto"), Fresh(window=True)),
+    ("1.0.0's window kept, full screen for this run at 2", OLD % "XWIN",
+     ["--fullscreen", "--scale", "2"], ("window", "2"), Fresh("--scale", "2", window=True)),
     ("a window in lower case, beside the player's lines",
      "[graphics]\ncolor_depth = 32\ngfx_card = xwin\n[sound]\ndigi_card = ALSA\n", [],
      ("window", "auto"), None),
@@ -230,8 +238,16 @@ try:
         expect(read_settings(text).get(("[sound]", "patches")) == "patches/"
                or "patches" not in (before or "patches"),
                "%s: the music's instruments are gone:\n%s" % (case, text))
+        told = {"--window": "window", "--fullscreen": "full"}
+        told = ([told[a] for a in args if a in told] or ["unset"])[-1]
+        with open(scratch.played + ".screen") as f:
+            heard = f.read()
+        expect(heard == told, "%s: the game was told WORM_SCREEN=%s, not %s" % (case, heard, told))
         if isinstance(after, Fresh):
-            after = scratch.fresh(*after.args)
+            fresh = after
+            after = scratch.fresh(*fresh.args)
+            if fresh.window:
+                after = after.replace("\nscreen = full\n", "\nscreen = window\n")
         now = os.stat(os.path.join(d, "allegro.cfg"))
         if after == SAME:
             expect(text == before and (now.st_ino, now.st_mtime_ns) == (was.st_ino, was.st_mtime_ns),
@@ -276,6 +292,34 @@ try:
                 else:
                     expect(read(d) == before and sorted(os.listdir(d)) == ["allegro.cfg"],
                            "%s: the folder holds %s, allegro.cfg %r" % (case, os.listdir(d), read(d)))
+    # What the player typed, shown in the one line of a refusal: short, and with nothing a
+    # terminal would take for a command of its own (an escape sequence, a line end, a byte of
+    # UTF-8, a backslash that echo would read as one).
+    SCALE = "%s: --scale takes a whole number from 1 to 8, auto or fit, not '%s'" % (NAME, "%s")
+    UNKNOWN = "%s: unknown option '%s'" % (NAME, "%s")
+    for args, line in [
+            (["--scale", "2x"], SCALE % "2x"),
+            (["--scale", "\x1b[2J\x1b[31m"], SCALE % "\\x1b[2J\\x1b[31m"),
+            (["--scale=\x1b]0;owned\x07"], SCALE % "\\x1b]0;owned\\x07"),
+            (["--scale", "1\n2\r3\t"], SCALE % "1\\x0a2\\x0d3\\x09"),
+            (["--scale", "a\\cb\\n"], SCALE % "a\\\\cb\\\\n"),
+            (["--scale", "\u00e9"], SCALE % "\\xc3\\xa9"),
+            (["--scale", "9" * 100000], SCALE % ("9" * 40 + "... (100000 bytes)")),
+            (["--scale", "x" * 38 + "\x1b"], SCALE % ("x" * 38 + "... (39 bytes)")),
+            (["--colour\x1b[0m"], UNKNOWN % "--colour\\x1b[0m"),
+            (["--" + "y" * 5000], UNKNOWN % ("--" + "y" * 38 + "... (5002 bytes)")),
+    ]:
+        home = scratch.home()
+        done = scratch.run(home, *args)
+        shown = done.stderr.splitlines()[:1]
+        expect(done.returncode == 2 and shown == [line] and not done.stdout
+               and not os.path.exists(folder(home)) and not os.path.exists(scratch.played),
+               "%r: status %d, %r, not %r" % ([a[:60] for a in args], done.returncode,
+                                              done.stderr[:300], line))
+        if args[0].startswith("--scale"):
+            expect(len(done.stderr.splitlines()) == 1, "%r: more than one line: %r"
+                   % ([a[:60] for a in args], done.stderr[:300]))
+
     home = scratch.home()
     done = scratch.run(home, "--window", "--scale")
     expect(done.returncode == 2 and len(done.stderr.splitlines()) == 1 and "--scale" in done.stderr
@@ -289,7 +333,9 @@ try:
         words = " ".join(done.stdout.split())
         expect(done.returncode == 0 and not done.stderr and all(w in words for w in [
                "--scale N", "--scale auto", "--scale fit", "--window", "--fullscreen", "-h, --help",
-               "video mode is never changed"]) and not os.path.exists(folder(home)),
+               "video mode is never changed", "this time only",
+               "--window and --fullscreen leave the kept choice as it is"])
+               and not os.path.exists(folder(home)),
                "%s: status %d, %r %r" % (ask, done.returncode, done.stdout, done.stderr))
 
     # Started through a link to the launcher, and through a linked folder above it: the game
@@ -332,6 +378,7 @@ finally:
 
 if failures:
     sys.exit("\n".join(failures))
-print("launcher: --window, --fullscreen and --scale under [worm], 1.0.0's gfx_card line turned "
-      "over once, the player's lines kept, bad scales refused, failed writes leave the old file, "
-      "the game started by its own path")
+print("launcher: --scale under [worm], --window and --fullscreen told to the game for one run and "
+      "never written, 1.0.0's gfx_card line turned over once, the player's lines kept, bad scales "
+      "and options refused and shown safely, failed writes leave the old file, the game started "
+      "by its own path")

@@ -1,8 +1,9 @@
 """The package is the same, byte for byte, when it is built twice from one tree in two folders of
-different names, with no SOURCE_DATE_EPOCH set: each folder a checkout of the tree's files (its
-last commit at a time of the test's choosing) built by ./package.sh. Every file in the package
-carries the time of that commit. A copy of the tree with no checkout around it is dated by its
-CHANGELOG heading instead. Prints the two packages' checksums.
+different names, by builders of different umasks (022 and 077), with no SOURCE_DATE_EPOCH set:
+each folder a checkout of the tree's files under that umask (its last commit at a time of the
+test's choosing) built by ./package.sh under it. Every file in the package carries the time of
+that commit, and every folder in it is rwxr-xr-x. A copy of the tree with no checkout around it
+is dated by its CHANGELOG heading instead. Prints the two packages' checksums.
 Usage: reproducible_test.py SOURCE_DIR"""
 
 import datetime
@@ -26,8 +27,9 @@ def expect(ok, what):
         failures.append(what)
 
 
-def copy_tree(to):
-    """The tree's tracked files as they stand now, uncommitted changes included."""
+def copy_tree(to, mask=0o022):
+    """The tree's tracked files as they stand now, uncommitted changes included, with the modes
+    that a checkout under the umask mask gives them."""
     listed = subprocess.run(["git", "-C", source, "ls-files", "-z"], capture_output=True,
                             check=True).stdout.decode().split("\0")
     for rel in filter(None, listed):
@@ -36,20 +38,24 @@ def copy_tree(to):
             continue
         os.makedirs(os.path.dirname(os.path.join(to, rel)), exist_ok=True)
         shutil.copy2(src, os.path.join(to, rel), follow_symlinks=False)
+        if not os.path.islink(src):
+            os.chmod(os.path.join(to, rel), os.stat(src).st_mode & 0o7777 & ~mask)
 
 
-def checkout(to):
-    copy_tree(to)
+def checkout(to, mask):
+    copy_tree(to, mask)
     stamp = "@%d +0000" % COMMITTED
     git_env = dict(env, GIT_AUTHOR_DATE=stamp, GIT_COMMITTER_DATE=stamp,
                    GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@t.invalid",
                    GIT_COMMITTER_NAME="t", GIT_COMMITTER_EMAIL="t@t.invalid")
     for args in (["init", "-q"], ["add", "-A"], ["commit", "-q", "-m", "tree"]):
-        subprocess.run(["git", "-C", to, *args], env=git_env, check=True)
+        subprocess.run(["git", "-C", to, *args], env=git_env, check=True,
+                       preexec_fn=lambda: os.umask(mask))
 
 
-def package(tree):
-    done = subprocess.run(["./package.sh"], cwd=tree, env=env, capture_output=True, text=True)
+def package(tree, mask):
+    done = subprocess.run(["./package.sh"], cwd=tree, env=env, capture_output=True, text=True,
+                          preexec_fn=lambda: os.umask(mask))
     if done.returncode != 0:
         raise AssertionError("package.sh in %s: %s%s" % (tree, done.stdout, done.stderr))
     return done.stdout.splitlines()[-1]
@@ -60,32 +66,46 @@ def digest(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def member_times(deb):
-    """The times of every member of the package's data archive."""
+def members(deb):
+    """Every member of the package's data archive: name -> (mode, time, MD5 of a file's bytes)."""
     tar = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], capture_output=True,
                          check=True).stdout
+    sums = subprocess.run(["dpkg-deb", "-I", deb, "md5sums"], capture_output=True, text=True,
+                          check=True).stdout
+    md5 = {"./" + line.split(None, 1)[1]: line.split()[0] for line in sums.splitlines()}
     with tempfile.TemporaryFile() as f:
         f.write(tar)
         f.seek(0)
         with tarfile.open(fileobj=f) as t:
-            return {m.mtime for m in t.getmembers()}
+            return {m.name: ("%s%o" % ("d" if m.isdir() else "", m.mode), m.mtime, md5.get(m.name))
+                    for m in t.getmembers()}
 
 
 top = tempfile.mkdtemp(prefix="worm-repro-")
 try:
     # (No space in the names: dpkg-buildflags' -ffile-prefix-map cannot carry one.)
-    trees = [os.path.join(top, "a"), os.path.join(top, "a-much-longer-folder-name", "worm")]
+    builds = [(os.path.join(top, "a"), 0o022),
+              (os.path.join(top, "a-much-longer-folder-name", "worm"), 0o077)]
     debs = []
-    for tree in trees:
-        checkout(tree)
-        debs.append(package(tree))
+    for tree, mask in builds:
+        checkout(tree, mask)
+        debs.append(package(tree, mask))
     sums = [digest(d) for d in debs]
-    for tree, deb, s in zip(trees, debs, sums):
-        print("%s  %s (built in %s)" % (s, os.path.basename(deb), os.path.relpath(tree, top)))
+    for (tree, mask), deb, s in zip(builds, debs, sums):
+        print("%s  %s (built in %s under umask %03o)" % (s, os.path.basename(deb),
+                                                         os.path.relpath(tree, top), mask))
     expect(sums[0] == sums[1], "the two builds differ")
-    times = member_times(debs[0])
+    held = [members(d) for d in debs]
+    apart = sorted("%s: %s against %s" % (n, held[0].get(n), held[1].get(n))
+                   for n in set(held[0]) | set(held[1]) if held[0].get(n) != held[1].get(n))
+    expect(not apart, "the members that differ (mode, time, MD5) under umask 022 and 077:\n  "
+           + "\n  ".join(apart))
+    times = {t for h in held for _, t, _ in h.values()}
     expect(times == {COMMITTED}, "the files are dated %s, not by the commit (%d)"
            % (sorted(times), COMMITTED))
+    closed = sorted(n for h in held for n, (mode, _, _) in h.items()
+                    if mode.startswith("d") and mode != "d755")
+    expect(not closed, "folders not rwxr-xr-x: %s" % closed)
 
     # Without a checkout, the date of this version's heading in the CHANGELOG, at midnight UTC.
     bare = os.path.join(top, "bare")
@@ -105,7 +125,7 @@ try:
     expect(said.stderr.strip() == str(want), "a tree without a checkout is dated %r, not %d (%s)"
            % (said.stderr.strip(), want, day))
     # A SOURCE_DATE_EPOCH of the builder's own wins over both.
-    said = subprocess.run(["cmake", "-DWORM_SOURCE_DIR=" + trees[0], "-DWORM_VERSION=" + version,
+    said = subprocess.run(["cmake", "-DWORM_SOURCE_DIR=" + builds[0][0], "-DWORM_VERSION=" + version,
                            "-P", script], env=dict(env, SOURCE_DATE_EPOCH="1234"),
                           capture_output=True, text=True)
     expect(said.stderr.strip() == "1234", "SOURCE_DATE_EPOCH=1234 gave %r" % said.stderr.strip())
@@ -114,4 +134,5 @@ finally:
 
 if failures:
     sys.exit("\n".join(failures))
-print("the package: the same bytes from two folders, its files dated by the last commit")
+print("the package: the same bytes from two folders under umasks 022 and 077, its files dated by "
+      "the last commit")

@@ -2,10 +2,13 @@
 // what a save writes and when, the file's text with the lines set among the player's own, and
 // the save on disk (a link replaced, a file that cannot be written left as it was).
 #include "shell/settings.h"
+#include "platform/config_file.h"
+#include "platform/view.h"
 #include "tests/scores/folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -63,6 +66,48 @@ TEST(SettingsRead, ValuesAndTheirDefaults)
     EXPECT_EQ(s.music, c.want.music);
     EXPECT_EQ(s.volume, c.want.volume);
     EXPECT_EQ(said, c.said);
+  }
+}
+
+// A damaged value is named as the player wrote it, as long as that is short and plain text; else
+// its start, with every byte that a terminal could take for a command written out, so that one
+// line on stderr stays one short line of text. The same for each of the five settings.
+TEST(SettingsRead, DamagedValuesShownShortAndAsText)
+{
+  const std::string big(1 << 20, '7');
+  struct {
+    const char *what;
+    std::string value, shown;
+  } cases[] = {
+      {"an ordinary word", "fast", "fast"},
+      {"a comment after the value", "4 # fast", "4 # fast"},
+      {"a clear-screen and a colour", "\x1b[2J\x1b[31mred", "\\x1b[2J\\x1b[31mred"},
+      {"a new title for the terminal", "\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+      {"a tab, a carriage return, a delete", "1\t2\r3\x7f", "1\\x092\\x0d3\\x7f"},
+      {"a backslash, written twice", "a\\x1b", "a\\\\x1b"},
+      {"UTF-8", "\xc3\xa9t\xc3\xa9", "\\xc3\\xa9t\\xc3\\xa9"},
+      {"the longest shown whole", std::string(40, 'x'), std::string(40, 'x')},
+      {"one byte longer", std::string(41, 'x'), std::string(40, 'x') + "... (41 bytes)"},
+      {"an escape that would cross the cut", std::string(38, 'x') + "\x1b",
+       std::string(38, 'x') + "... (39 bytes)"},
+      {"a megabyte", big, big.substr(0, 40) + "... (1048576 bytes)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shown_value(c.value), c.shown);
+    std::vector<std::string> said;
+    read_settings(c.value.c_str(), c.value.c_str(), c.value.c_str(), said);
+    read_view(c.value.c_str(), c.value.c_str(), said);
+    const std::string names[] = {"speed", "music", "volume", "screen", "scale"};
+    ASSERT_EQ(said.size(), 5u);
+    for (std::size_t i = 0; i < 5; i++) {
+      EXPECT_EQ(said[i].rfind(names[i] + " = " + c.shown + " in allegro.cfg is ", 0), 0u)
+          << said[i].substr(0, 200);
+      EXPECT_LT(said[i].size(), 160u);
+      EXPECT_TRUE(std::all_of(said[i].begin(), said[i].end(),
+                              [](char ch) { return ch >= 0x20 && ch <= 0x7e; }))
+          << said[i].substr(0, 200);
+    }
   }
 }
 
