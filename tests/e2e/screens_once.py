@@ -14,7 +14,7 @@ import time
 from drive import Game, game_dir_from_args, with_settings
 from menu_look import Looks
 import screens_look
-import xscreen
+import xclient
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -41,7 +41,7 @@ def kept_screen(path):
 
 def shows_menu(g, w, at):
     """Whether the window w is where it is and shows the menu at 2x from `at` in it."""
-    x, y, ww, wh = xscreen.rect(w)
+    x, y, ww, wh = xclient.rect(w)
     return looks.marker_at(screens_look.small(g.shot_area(x, y, ww, wh), at[0], at[1], 2), 0)
 
 
@@ -50,7 +50,7 @@ def wait_placed(g, w, rect, at, what, timeout):
     deadline = time.time() + timeout
     while True:
         g.check_running(what)
-        now = xscreen.rect(w)
+        now = xclient.rect(w)
         if now == rect and shows_menu(g, w, at):
             return None
         if time.time() > deadline:
@@ -87,7 +87,7 @@ for what, kept, once, presses, rect, after in cases:
         cfg = os.path.join(g.dir, "allegro.cfg")
         with open(cfg) as f:
             before = f.read()
-        w = xscreen.game_window(g.xlib(), g.proc.pid)
+        w = xclient.game_window(g.link(), g.proc.pid)
         if w is None:
             g.failed = True
             print("%s: no window of the game's process is shown within 20 s" % what)
@@ -96,12 +96,12 @@ for what, kept, once, presses, rect, after in cases:
         first = WINDOW if once == "window" else SCREEN
         # The title waits for a key; the menu ignores Escape.
         try:
-            g.wait_for(lambda: xscreen.rect(w) == first and shows_menu(
+            g.wait_for(lambda: xclient.rect(w) == first and shows_menu(
                 g, w, MENU_IN_WINDOW if first == WINDOW else MENU_IN_FULL), 40,
                 "the menu in a window of %dx%d at (%d, %d)" % (first[2:] + first[:2]),
                 nudge="Escape", every=0.55)
         except AssertionError:
-            x, y, ww, wh = xscreen.rect(w)
+            x, y, ww, wh = xclient.rect(w)
             faults.append("at the start the window is %dx%d at (%d, %d), not %dx%d at (%d, %d)"
                           % ((ww, wh, x, y) + first[2:] + first[:2]))
         for press in range(presses):
@@ -113,8 +113,8 @@ for what, kept, once, presses, rect, after in cases:
                                 "after F11 number %d" % (press + 1), 10)
             if fault:
                 faults.append(fault)
-        if not faults and xscreen.rect(w) != rect:
-            faults.append("the window ends at %s, not %s" % (xscreen.rect(w), rect))
+        if not faults and xclient.rect(w) != rect:
+            faults.append("the window ends at %s, not %s" % (xclient.rect(w), rect))
         if not faults:
             status = leave(g)
             if status != 0:
