@@ -31,8 +31,8 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
               "set from a signal handler");
 
 // How long a key wait sleeps before it looks at the buffer anyway. Every key rings the bell, so
-// this only guards against a key that came some other way: ten looks a second.
-constexpr std::chrono::milliseconds key_net{100};
+// this only guards against a key that came some other way: one look a second.
+constexpr std::chrono::milliseconds key_net{1000};
 // After a ring the key lands in the buffer a few microseconds later (the library calls its
 // keyboard callback just before it stores the key). A wait that finds the bell rung but no key
 // looks again by yielding for half a millisecond, then by short sleeps, in case the input
