@@ -214,8 +214,9 @@ bool start_presenting(const frame_sink &to, int w, int h, placement where)
   forget_marks();
   screen = canvas;
   _add_exit_func(give_screen_back, "give_screen_back");
-  sink.clear_around(at.x, at.y, at.w, at.h);
-  show_all();
+  // The canvas is black, and so is a new frame: the window is cleared to its black background
+  // all over, which the server does without a picture to copy.
+  sink.clear_around(0, 0, 0, 0);
   return true;
 }
 
