@@ -4,8 +4,8 @@
 set -e
 play="g++ cmake make pkg-config liballegro4-dev libx11-dev libxrandr-dev libxext-dev freepats"
 test="$play libgtest-dev libbenchmark-dev xvfb xserver-xorg-core xserver-xorg-video-dummy
-      x11-xserver-utils xdotool libxtst6 libxdamage1 alsa-utils sox timidity
-      python3-pil python3-numpy python3-mido python3-xlib clang libclang-rt-14-dev gdb desktop-file-utils appstream man-db
+      x11-xserver-utils xdotool libxtst6 libxdamage1 libxres1 alsa-utils sox timidity
+      python3-pil python3-numpy python3-mido clang libclang-rt-14-dev gdb desktop-file-utils appstream man-db
       groff-base dpkg-dev lintian python3-debian openbox xfwm4 icewm fluxbox mutter
       kwin-x11 dbus-daemon weston xwayland"
 package="$play dpkg-dev"

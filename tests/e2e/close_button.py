@@ -5,12 +5,10 @@ with no farewell, and leaves hiscores exactly as it was; a name that was being t
 import os
 import time
 
-from Xlib import X, display
-
 from drive import Game, game_dir_from_args
 from menu_look import Looks, expect, rate_line, wait_menu
 from scores_look import hiscores, table_bytes, typing_a_name
-import xscreen
+import xclient
 
 OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]  # any finished game takes a place
 
@@ -24,9 +22,8 @@ assert "\nscreen = window\n" in WINDOWED, "the game's allegro.cfg names no scree
 def game_window(d):
     """The top-level 640 x 480 window that shows the game (in full screen there is also a small
     hidden one that the library makes at start-up)."""
-    for w in d.screen().root.query_tree().children:
-        g = w.get_geometry()
-        if (g.width, g.height) == (640, 480) and w.get_attributes().map_state == X.IsViewable:
+    for w in d.root_window().children():
+        if w.geometry()[2:] == (640, 480) and w.viewable():
             return w
     return None
 
@@ -34,18 +31,17 @@ def game_window(d):
 def asks_to_be_told(d):
     """The top-level window that lists WM_DELETE_WINDOW in its WM_PROTOCOLS, the one a window
     manager would tell (in full screen the small hidden one)."""
-    protocols = d.intern_atom("WM_PROTOCOLS")
-    delete = d.intern_atom("WM_DELETE_WINDOW")
-    for w in d.screen().root.query_tree().children:
-        p = w.get_full_property(protocols, X.AnyPropertyType)
-        if p is not None and delete in p.value:
+    delete = d.atom("WM_DELETE_WINDOW")
+    for w in d.root_window().children():
+        p = w.property("WM_PROTOCOLS")
+        if p is not None and delete in p[2]:
             return w
     return None
 
 
 def close_window(g, find=game_window):
     """Sends WM_DELETE_WINDOW to the game's window; returns when it is on its way."""
-    d = display.Display(g.display)
+    d = xclient.Connection(g.display)
     try:
         deadline = time.time() + 10
         w = find(d)
@@ -53,7 +49,7 @@ def close_window(g, find=game_window):
             time.sleep(0.1)
             w = find(d)
         expect(w is not None, "a window of the game to tell (%s)" % find.__name__, g)
-        xscreen.ask_to_close(d, w)
+        xclient.ask_to_close(d, w)
     finally:
         d.close()
 

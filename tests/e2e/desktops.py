@@ -59,7 +59,7 @@ from icons_look import icon_faults
 from menu_look import Looks, rate_line
 from scores_look import PROMPT
 import screens_look
-import xscreen
+import xclient
 
 W, H = 640, 480
 TOLERANCE = 64
@@ -122,9 +122,9 @@ class Look:
 
     def __init__(self, desk):
         w = desk.w
-        self.rect = xscreen.rect(w)
-        self.frame = xscreen.rect(xscreen.frame(w))
-        self.state = xscreen.atom_list(w, "_NET_WM_STATE")
+        self.rect = xclient.rect(w)
+        self.frame = xclient.rect(xclient.frame(w))
+        self.state = xclient.atom_list(w, "_NET_WM_STATE")
         sw, sh = desk.screen_size()
         x, y, ww, wh = self.rect
         self.cut = x < 0 or y < 0 or x + ww > sw or y + wh > sh
@@ -227,14 +227,14 @@ class Desk:
 
     def __init__(self, g, wm, own_pictures=False):
         self.g, self.wm, self.own_pictures = g, wm, own_pictures
-        self.d = g.xlib()
+        self.d = g.link()
         self.w = None
 
     def screen_size(self):
         return self.g.link().size()
 
     def find_window(self, timeout=20):
-        self.w = xscreen.game_window(self.d, self.g.proc.pid, timeout)
+        self.w = xclient.game_window(self.d, self.g.proc.pid, timeout)
         if self.w is None:
             raise Trouble("no window of the game's process is shown within %d s" % timeout)
         return self.w
@@ -287,23 +287,22 @@ class Desk:
         """Gives window the keyboard focus as a player would: through the manager, or without
         one as XSetInputFocus."""
         if self.wm:
-            xscreen.activate(self.d, window)
+            xclient.activate(self.d, window)
         else:
-            self.d.set_input_focus(window, 1, 0)  # RevertToPointerRoot, CurrentTime
-            self.d.sync()
+            self.d.set_input_focus(window)  # RevertToPointerRoot, CurrentTime
 
     def focus_on(self, mine, timeout=5):
         """Waits until the focus is on a window that mine(id) takes; whether it came."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            if mine(xscreen.focused(self.d)):
+            if mine(xclient.focused(self.d)):
                 return True
             time.sleep(0.05)
         return False
 
     def close_window(self):
         """Ends the game as its close button does; a fault if it does not end with status 0."""
-        xscreen.ask_to_close(self.d, self.w)
+        xclient.ask_to_close(self.d, self.w)
         try:
             status = self.g.finish(10)
         except AssertionError as e:
@@ -350,20 +349,20 @@ class Report:
 def identity(desk, rep):
     w, pid = desk.w, desk.g.proc.pid
     out = []
-    got = xscreen.cardinals(w, "_NET_WM_PID")
+    got = xclient.cardinals(w, "_NET_WM_PID")
     if got != [pid]:
         out.append("_NET_WM_PID is %s, not [%d]" % (got, pid))
-    machine = xscreen.text_property(w, "WM_CLIENT_MACHINE")
+    machine = xclient.text_property(w, "WM_CLIENT_MACHINE")
     if machine != socket.gethostname():
         out.append("WM_CLIENT_MACHINE is %r, not %r" % (machine, socket.gethostname()))
-    names = [xscreen.text_property(w, n) for n in ("WM_ICON_NAME", "_NET_WM_ICON_NAME")]
+    names = [xclient.text_property(w, n) for n in ("WM_ICON_NAME", "_NET_WM_ICON_NAME")]
     if not any(names):
         out.append("no icon name (WM_ICON_NAME, _NET_WM_ICON_NAME)")
     try:
         out += icon_faults(w, ICON_SIZES)
     except AssertionError as e:
         out.append(str(e))
-    bypass = xscreen.cardinals(w, "_NET_WM_BYPASS_COMPOSITOR")
+    bypass = xclient.cardinals(w, "_NET_WM_BYPASS_COMPOSITOR")
     if bypass != [1]:
         out.append("_NET_WM_BYPASS_COMPOSITOR is %s while full screen, not [1]" % bypass)
     rep.put("identity", out, extra="icon name %r" % next((n for n in names if n), None))
@@ -390,37 +389,37 @@ def focus_case(desk, rep, spare):
     if not moving(desk)[0]:
         out.append("the game does not move before the focus goes")
     pid = g.proc.pid
-    had = xscreen.focused(d)
-    own = xscreen.plain_window(d, spare[0], spare[1], min(320, spare[2]), min(240, spare[3]),
+    had = xclient.focused(d)
+    own = xclient.plain_window(d, spare[0], spare[1], min(320, spare[2]), min(240, spare[3]),
                                "focus-taker")
     try:
         desk.give_focus(own)
         if not desk.focus_on(lambda f: f == own.id):
-            if xscreen.owner(d, had) != [pid]:
+            if xclient.owner(d, had) != [pid]:
                 # Nor had the game: this manager gives no window the focus.
                 rep.left_out("focus", "the manager gives no window the focus (it stays on "
                              "%#x, the game's and the test's windows alike)" % had)
                 return escape_to_menu(desk)
             out.append("the other window did not get the focus (it is on %#x)"
-                       % xscreen.focused(d))
+                       % xclient.focused(d))
         time.sleep(0.3)
         first = desk.look()
         time.sleep(1.0)
         look = desk.look()
-        still_away = xscreen.focused(d) == own.id
+        still_away = xclient.focused(d) == own.id
         if not still_away:
             out.append("the focus left the test's window within 1 s, for %#x"
-                       % xscreen.focused(d))
+                       % xclient.focused(d))
         if first.area.tobytes() != look.area.tobytes():
             first.area.save(os.path.join(g.folder, "focus-away-1.png"))
             look.area.save(os.path.join(g.folder, "focus-away-2.png"))
             out.append("the screen changed within 1 s with the focus elsewhere (%s; the two "
                        "pictures in focus-away-1.png and -2.png)" % changes(first, look))
-        if look.picture is None and not overlap(xscreen.rect(xscreen.frame(own)), look.rect):
+        if look.picture is None and not overlap(xclient.rect(xclient.frame(own)), look.rect):
             out.append("the game's picture is gone with the focus elsewhere")
         desk.give_focus(desk.w)
-        if not desk.focus_on(lambda f: xscreen.owner(d, f) == [pid]):
-            out.append("the game did not get the focus back (it is on %#x)" % xscreen.focused(d))
+        if not desk.focus_on(lambda f: xclient.owner(d, f) == [pid]):
+            out.append("the game did not get the focus back (it is on %#x)" % xclient.focused(d))
         time.sleep(0.2)
         g.hold("Return")
         time.sleep(0.2)
@@ -428,7 +427,6 @@ def focus_case(desk, rep, spare):
             out.append("with the focus back, Enter does not set the game going")
     finally:
         own.destroy()
-        d.sync()
     if out:
         look = desk.look()
         out.append("screen kept: %s" % desk.keep("focus.png", look))
@@ -480,7 +478,7 @@ def leave_by_menu(desk):
 
 def supported(d):
     """What the manager says it supports (_NET_SUPPORTED), as names."""
-    return set(xscreen.atom_list(d.screen().root, "_NET_SUPPORTED"))
+    return set(xclient.atom_list(d.root_window(), "_NET_SUPPORTED"))
 
 
 def one_desk(g, desk, rep, monitor, spare, placed=True):
@@ -549,10 +547,10 @@ def one_desk(g, desk, rep, monitor, spare, placed=True):
             if "_NET_MOVERESIZE_WINDOW" not in can:
                 rep.left_out("resize", "the manager does not list _NET_MOVERESIZE_WINDOW")
             else:
-                xscreen.move_resize(desk.d, desk.w, width=900, height=700)
+                xclient.move_resize(desk.d, desk.w, width=900, height=700)
                 faults, look = desk.wait(lambda l: expect_resized(l, (900, 700)), 5)
                 rep.put("resize", faults, look, desk=desk)
-            xscreen.ask_state(desk.d, desk.w, 1, FULL)
+            xclient.ask_state(desk.d, desk.w, 1, FULL)
             faults, look = desk.wait(lambda l: expect_full(l, monitor, 2, half), 5)
             rep.put("wmfull", faults, look, desk=desk)
         desk.close_window()
@@ -729,7 +727,7 @@ def inside_weston(report_path):
 def weston_cases(display, rep):
     monitor = (0, 0) + WESTON_SIZE
     with Game(game, start=False, display=display) as g:
-        found = xscreen.monitors(display)
+        found = xclient.monitors(display)
         if [m[1:] for m in found] != [WESTON_SIZE + (0, 0)]:
             rep.not_reached([k for k, _ in CASES], "the Xwayland's monitors are %s" % found)
             return

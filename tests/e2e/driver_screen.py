@@ -1,17 +1,21 @@
 """The driver's own screen reader, keys and waits, against a window this script draws itself on
 its own Xvfb: the colours read back exactly and in place, a part of the screen the same as the
-whole screen cut, key events that arrive as the keys they name, a wait that taps its nudge key
+whole screen cut, key events that arrive as the keys they name, what the server knows of a
+window (its properties, place, process) read back as it was set, a wait that taps its nudge key
 and gives up with what it waited for, a steady wait that lets a changing picture finish, and a
 lost X server or a bad request that raise instead of ending the script."""
 
+import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
 
-from Xlib import X, display
-
 import xclient
+import drive
 from drive import Game, start_xvfb, stop_process
 
 # Rectangles of the window (x, y, w, h) and their colours.
@@ -22,37 +26,26 @@ WIN = (100, 50, 80, 60)  # where the window stands on the screen
 
 
 class Painter:
-    """A window of a client of its own (python3-xlib), for the reader to read and the keys to
-    reach; it records every key event it gets."""
+    """A window of a client of its own (a connection of its own), for the reader to read and the
+    keys to reach; it records every key event it gets."""
 
     def __init__(self, name):
-        self.d = display.Display(name)
-        screen = self.d.screen()
+        self.d = xclient.Connection(name)
         x, y, w, h = WIN
-        self.w = screen.root.create_window(x, y, w, h, 0, screen.root_depth,
-                                           event_mask=X.KeyPressMask | X.KeyReleaseMask,
-                                           override_redirect=True)
-        self.gc = self.w.create_gc()
+        self.w = self.d.create_window(x, y, w, h,
+                                      events=xclient.KEY_PRESS_MASK | xclient.KEY_RELEASE_MASK,
+                                      override_redirect=True)
         self.w.map()
-        self.d.sync()
-        self.w.set_input_focus(X.RevertToParent, X.CurrentTime)
-        self.d.sync()
+        self.d.set_input_focus(self.w)
 
     def fill(self, box, rgb):
         r, g, b = rgb
-        self.gc.change(foreground=r << 16 | g << 8 | b)
-        self.w.fill_rectangle(self.gc, *box)
-        self.d.sync()
+        self.w.fill(*box, r << 16 | g << 8 | b)
 
     def keys(self):
         """The key events that have come: [(press or release, keycode)]."""
-        self.d.sync()
-        out = []
-        while self.d.pending_events():
-            e = self.d.next_event()
-            if e.type in (X.KeyPress, X.KeyRelease):
-                out.append(("press" if e.type == X.KeyPress else "release", e.detail))
-        return out
+        return [("press" if e.type == xclient.KEY_PRESS else "release", e.key.keycode)
+                for e in self.d.events() if e.type in (xclient.KEY_PRESS, xclient.KEY_RELEASE)]
 
     def close(self):
         self.d.close()
@@ -94,6 +87,36 @@ class Driver(unittest.TestCase):
         for name in ("A", "colon", "no-such-key"):
             with self.assertRaises(ValueError, msg=name):
                 link.code(name)
+
+    def test_what_the_server_knows_of_a_window_is_read_back(self):
+        d = self.g.link()
+        w = xclient.plain_window(d, 300, 200, 120, 90, "reader")
+        try:
+            w.set_property("_NET_WM_ICON", "CARDINAL", [2, 1, 0xff102030, 0x00ffffff])
+            w.set_property("_NET_WM_STATE", "ATOM", [d.atom("_NET_WM_STATE_FULLSCREEN")])
+            self.assertEqual(xclient.wm_class(w), ("reader", "reader"))
+            self.assertEqual(xclient.text_property(w, "WM_NAME"), "reader")
+            self.assertIsNone(xclient.text_property(w, "_NET_WM_NAME"))
+            self.assertEqual(xclient.icons(w), {(2, 1): [0xff102030, 0x00ffffff]})
+            self.assertEqual(xclient.atom_list(w, "_NET_WM_STATE"), ["_NET_WM_STATE_FULLSCREEN"])
+            self.assertEqual(xclient.rect(w), (300, 200, 120, 90))
+            self.assertEqual(xclient.frame(w), w, "no manager: the window is its own frame")
+            # Both windows are this process's; the bigger one is the one shown.
+            self.assertEqual(xclient.owner(d, w), [os.getpid()])
+            self.assertNotIn(os.getpid(), xclient.owner(d, d.root))
+            self.assertEqual(set(xclient.client_windows(d, os.getpid())), {w, self.paint.w})
+            self.assertEqual(xclient.game_window(d, os.getpid(), 1), w)
+            self.assertIsNone(xclient.game_window(d, os.getpid() + 1, 0))
+            d.set_input_focus(w)
+            self.assertEqual(xclient.focused(d), w.id)
+            self.assertEqual(xclient.grabs(d), set())
+            w.set_property("_NET_WM_ICON", "CARDINAL", [3, 3, 1])
+            with self.assertRaisesRegex(AssertionError, "an icon of 3 x 3 at 0"):
+                xclient.icons(w)
+        finally:
+            w.destroy()
+        with self.assertRaises(xclient.XError):
+            w.geometry()  # gone
 
     def test_a_wait_taps_its_nudge_and_fails_naming_what_it_waited_for(self):
         self.g.start("/bin/sleep", ["30"])
@@ -156,6 +179,95 @@ class Faults(unittest.TestCase):
         finally:
             link.close()
             stop_process(server)
+
+
+def free_pair():
+    """Two display numbers in a row that no server of this machine holds."""
+    for n in range(600, 900):
+        if not drive._taken(n) and not drive._taken(n + 1):
+            return n
+    raise unittest.SkipTest("no two free display numbers in a row from 600 to 900")
+
+
+class Displays(unittest.TestCase):
+    """WORM_E2E_DISPLAYS keeps the driver's servers to the numbers it gives."""
+
+    def setUp(self):
+        self.was = os.environ.get(drive.DISPLAYS)
+        self.n = free_pair()
+        self.servers = []
+        # Display n taken by a server of this test's own, started outside the driver.
+        r, w = os.pipe()
+        held = subprocess.Popen(["Xvfb", ":%d" % self.n, "-displayfd", str(w), "-screen", "0",
+                                 "64x64x24", "-nolisten", "tcp"], pass_fds=(w,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        self.servers.append(held)
+        self.assertEqual(drive._read_display(r, held, "Xvfb"), ":%d" % self.n)
+
+    def tearDown(self):
+        for p in self.servers:
+            stop_process(p)
+        if self.was is None:
+            os.environ.pop(drive.DISPLAYS, None)
+        else:
+            os.environ[drive.DISPLAYS] = self.was
+
+    def use(self, setting):
+        os.environ[drive.DISPLAYS] = setting
+
+    def test_the_first_free_number_of_the_range_a_taken_one_passed_over(self):
+        n = self.n
+        self.use("%d-%d" % (n, n + 1))
+        server, name = start_xvfb("320x200x24")
+        self.servers.append(server)
+        self.assertEqual(name, ":%d" % (n + 1))
+        link = xclient.Connection(name)
+        try:
+            self.assertEqual(link.size(), (320, 200))
+        finally:
+            link.close()
+        # Both taken now: a clear refusal, naming the setting.
+        with self.assertRaisesRegex(RuntimeError, "no free display in WORM_E2E_DISPLAYS=%d-%d"
+                                    % (n, n + 1)):
+            start_xvfb("320x200x24")
+
+    def test_a_game_on_a_range_of_one_number_gets_that_display(self):
+        self.use(str(self.n + 1))
+        with Game(None, start=False, screen="320x200x24") as g:
+            self.assertEqual(g.display, ":%d" % (self.n + 1))
+            self.assertEqual(g.link().size(), (320, 200))
+        self.use(str(self.n))
+        with self.assertRaisesRegex(RuntimeError, "%d in use" % self.n):
+            start_xvfb("320x200x24")
+
+    @unittest.skipUnless(os.path.exists("/usr/lib/xorg/Xorg"), "no Xorg")
+    def test_the_dummy_xorg_keeps_to_the_range_too(self):
+        self.use("%d-%d" % (self.n, self.n + 1))
+        folder = tempfile.mkdtemp(prefix="worm-e2e-displays-")
+        try:
+            server, name, _ = drive.start_dummy_xorg(folder)
+            self.servers.append(server)
+            self.assertEqual(name, ":%d" % (self.n + 1))
+        finally:
+            for p in self.servers[1:]:
+                stop_process(p)
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def test_without_the_setting_the_server_picks_its_own(self):
+        os.environ.pop(drive.DISPLAYS, None)
+        server, name = start_xvfb("64x64x24")
+        self.servers.append(server)
+        self.assertRegex(name, r"^:\d+$")
+        self.assertNotEqual(name, ":%d" % self.n)
+
+    def test_a_setting_that_names_no_numbers_is_refused(self):
+        for bad in ("two hundred", "300-200", "200-", "5,,6"):
+            self.use(bad)
+            with self.assertRaisesRegex(ValueError, "WORM_E2E_DISPLAYS=", msg=bad):
+                drive.display_numbers()
+        self.use(" 7, 10-12 ")
+        self.assertEqual(drive.display_numbers(), [7, 10, 11, 12])
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ from drive import Game, game_dir_from_args
 from menu_look import Looks, leave_by_exit
 import screens_look
 import title_pictures as tp
-import xscreen
+import xclient
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -52,7 +52,7 @@ wrong = []
 for what, end in cases:
     with Game(game, start=False, server="xorg") as g:
         def mode_is(when):
-            seen = xscreen.modes(g.display)
+            seen = xclient.modes(g.display)
             if seen != {"randr": MODE, "vidmode": MODE}:
                 wrong.append("%s, %s: the mode is %s, not %s" % (what, when, seen, MODE))
                 g.failed = True

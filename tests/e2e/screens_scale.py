@@ -19,7 +19,7 @@ from drive import Game, game_dir_from_args, with_settings
 from menu_look import Looks
 import screens_look
 import title_pictures as tp
-import xscreen
+import xclient
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -121,16 +121,16 @@ def run(case, reference=None):
     seen = []
     with Game(game, start=False, config=case.config(), screen=case.screen,
               monitors=case.monitors, pointer=case.pointer) as g:
-        watch = xscreen.RootWatch(g.display)
+        watch = xclient.RootWatch(g.display)
         try:
             g.start()
-            d = g.xlib()
-            w = xscreen.game_window(d, g.proc.pid)
+            d = g.link()
+            w = xclient.game_window(d, g.proc.pid)
             if w is None:
                 g.failed = True
                 return ["no window of the game's process is shown within 20 s"], seen
             x0, y0, ww, wh = case.window
-            got = xscreen.rect(w)
+            got = xclient.rect(w)
             if got != case.window:
                 wrong.append("the window is %d x %d at (%d, %d), not %d x %d at (%d, %d)"
                              % (got[2], got[3], got[0], got[1], ww, wh, x0, y0))
@@ -163,10 +163,10 @@ def run(case, reference=None):
                 seen.append(want)
                 if i == 0:
                     # The window is up and at rest: what it asked for, and the grabs.
-                    if xscreen.asks_fullscreen(watch, w) != case.full:
+                    if xclient.asks_fullscreen(watch, w) != case.full:
                         wrong.append("the window %s full screen" %
                                      ("does not ask for" if case.full else "asks for"))
-                    held = xscreen.grabs(d)
+                    held = xclient.grabs(d)
                     if held:
                         wrong.append("someone holds a grab of the %s" % " and the ".join(sorted(held)))
             lines = worm_lines(g)

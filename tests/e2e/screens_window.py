@@ -10,7 +10,7 @@ from drive import Game, game_dir_from_args, with_settings
 from icons_look import icon_faults
 from menu_look import Looks
 import screens_look
-import xscreen
+import xclient
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -29,26 +29,26 @@ wrong = []
 for what, screen, settings, (x, y, n) in cases:
     faults = []
     with Game(game, config=with_settings(CONFIG, "worm", settings), screen=screen) as g:
-        d = g.xlib()
-        w = xscreen.game_window(d, g.proc.pid)
+        d = g.link()
+        w = xclient.game_window(d, g.proc.pid)
         if w is None:
             g.failed = True
             print("%s: no window of the game's process is shown within 20 s" % what)
             wrong.append(what)
             continue
-        if xscreen.wm_class(w) != ("worm-arcade", "worm-arcade"):
-            faults.append("WM_CLASS is %s" % (xscreen.wm_class(w),))
+        if xclient.wm_class(w) != ("worm-arcade", "worm-arcade"):
+            faults.append("WM_CLASS is %s" % (xclient.wm_class(w),))
         for name in ("WM_NAME", "_NET_WM_NAME"):
-            title = xscreen.text_property(w, name)
+            title = xclient.text_property(w, name)
             if title != "Worm" and (title is not None or name == "WM_NAME"):
                 faults.append("%s is %r" % (name, title))
         faults += icon_faults(w, SIZES)
-        if "WM_DELETE_WINDOW" not in xscreen.atom_list(w, "WM_PROTOCOLS"):
+        if "WM_DELETE_WINDOW" not in xclient.atom_list(w, "WM_PROTOCOLS"):
             faults.append("WM_PROTOCOLS lacks WM_DELETE_WINDOW: %s"
-                          % xscreen.atom_list(w, "WM_PROTOCOLS"))
+                          % xclient.atom_list(w, "WM_PROTOCOLS"))
 
         # The close button, from the menu.
-        wx, wy, ww, wh = xscreen.rect(w)
+        wx, wy, ww, wh = xclient.rect(w)
         def marker_on_top(p):
             return looks.marker_at(screens_look.small(p, x, y, n), 0)
         try:
@@ -56,7 +56,7 @@ for what, screen, settings, (x, y, n) in cases:
             g.wait_for(lambda: marker_on_top(g.shot_area(wx, wy, ww, wh)), 40,
                        "menu at %dx at (%d, %d) in the window" % (n, x, y), nudge="Escape",
                        every=0.55)
-            xscreen.ask_to_close(d, w)
+            xclient.ask_to_close(d, w)
             status = g.finish(10)
             if status != 0:
                 faults.append("closing the window ends the game with status %s" % status)

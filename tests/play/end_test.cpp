@@ -28,8 +28,7 @@ TEST_F(play_test, EndPictureTintsTheLastFrameUnderThePlates)
 {
   start(1);
   items_away();
-  for (int t = 0; t < 5; t++)
-    tick();
+  run(5);
   s.worm[0].score = 7; // one glyph, clear of the plate's window at x 40..49
   s.ended = 1;
   BITMAP *last = create_bitmap(640, 480);
@@ -148,11 +147,8 @@ TEST_F(play_test, PauseHoldsTheTickUntilEnter)
 {
   start(1);
   items_away();
-  key[KEY_P] = -1;
-  key[KEY_ENTER] = -1;
-  game_tick(s);
+  tick({KEY_P, KEY_ENTER});
   EXPECT_EQ(s.worm[0].y, 422) << "P with Enter already held stopped the game";
-  release_all();
 
   std::atomic<bool> let_go{false};
   key[KEY_P] = -1;

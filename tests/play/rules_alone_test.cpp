@@ -158,6 +158,80 @@ std::string referee(const match &before, const match &after, const input &in, co
   return "";
 }
 
+// One worm alone on the field, placed by hand: its trail's points off the field, the items in
+// the top right corner, away from its step.
+std::unique_ptr<match> lone_worm(int x, int y, int d)
+{
+  auto m = std::make_unique<match>();
+  m->players = 1;
+  point v = velocity(d);
+  m->worm[0] = {x, y, v.x, v.y, 1, 0, 102, 0};
+  m->dir[0] = d;
+  m->maxlen[0] = 10;
+  for (point &p : m->trail[0])
+    p = {offfield, offfield};
+  for (entity &it : m->item)
+    it = {560, 40, apple, 0, 5, 8, 122, 0};
+  return m;
+}
+
+// The referee above reads the tail and the edges by the rules' own sums; these are the numbers.
+TEST(RulesAlone, TheTailShownAgainIsThePointAfterTheOneOverwritten)
+{
+  struct {
+    int slot, len;
+    point left, mended;
+  } cases[] = {
+      {0, 1, {100, 300}, {100, 300}}, // a worm of one point: it is its own tail
+      {0, 2, {100, 300}, {108, 300}}, {3, 10, {124, 300}, {132, 300}},
+      {8, 10, {164, 300}, {172, 300}}, {9, 10, {172, 300}, {100, 300}}, // the last slot: back to 0
+      {4, 5, {132, 300}, {100, 300}}, {9, 12, {172, 300}, {180, 300}},
+  };
+  for (const auto &c : cases) {
+    auto m = lone_worm(500, 100, 0);
+    m->worm[0].len = c.len;
+    m->slot[0] = c.slot;
+    for (int k = 0; k < c.len; k++)
+      m->trail[0][k] = {100 + 8 * k, 300};
+    events ev;
+    tick(*m, input{}, ev);
+    std::string what = "slot " + std::to_string(c.slot) + " of " + std::to_string(c.len);
+    ASSERT_GE(ev.size(), 2u) << what;
+    EXPECT_TRUE(ev[0].what == happened::left && same(ev[0].at, c.left))
+        << what << ": left " << where(ev[0].at);
+    EXPECT_TRUE(ev[1].what == happened::mended && same(ev[1].at, c.mended))
+        << what << ": mended " << where(ev[1].at);
+  }
+}
+
+TEST(RulesAlone, TheFieldEndsAtItsEdgesAndOpensAtItsGates)
+{
+  struct {
+    int x, y, d;    // the worm before its step: east 0, up 8, west 16, down 24
+    point head;     // where the step puts its head
+    int ended;
+  } cases[] = {
+      {12, 200, 16, {4, 200}, 0},    {11, 200, 16, {3, 200}, 1},
+      {582, 200, 0, {590, 200}, 0},  {583, 200, 0, {591, 200}, 1},
+      {100, 12, 8, {100, 4}, 0},     {100, 11, 8, {100, 3}, 1},
+      {100, 422, 24, {100, 430}, 0}, {100, 423, 24, {100, 431}, 1},
+      // The gates: x from 278 to 316 in the top and bottom walls lead to the other side.
+      {278, 11, 8, {278, 430}, 0},   {316, 11, 8, {316, 430}, 0},
+      {277, 11, 8, {277, 3}, 1},     {317, 11, 8, {317, 3}, 1},
+      {297, 12, 8, {297, 4}, 0},     {297, 423, 24, {297, 4}, 0},
+      {278, 426, 24, {278, 4}, 0},   {317, 426, 24, {317, 434}, 1},
+  };
+  for (const auto &c : cases) {
+    auto m = lone_worm(c.x, c.y, c.d);
+    events ev;
+    tick(*m, input{}, ev);
+    std::string what = "from " + where({c.x, c.y}) + " direction " + std::to_string(c.d);
+    EXPECT_TRUE(same({m->worm[0].x, m->worm[0].y}, c.head))
+        << what << ": the head is at " << where({m->worm[0].x, m->worm[0].y});
+    EXPECT_EQ(m->ended, c.ended) << what;
+  }
+}
+
 // How the keys go: a worm holds a turn (or none) for a while, now and then the fast key with it.
 steering random_keys(std::mt19937 &rng, steering was)
 {

@@ -3,15 +3,10 @@
 
 #include "platform/sound.h"
 #include "platform/shared.h"
-#include "platform/timers.h"
-#include "platform/waits.h"
 #include "tests/support/harness.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <set>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,9 +50,8 @@ TEST_F(play_test, TurnKeysOfEitherPlayer)
       put(1, 450, 200, 20);
       put(i, 300, 200, c.from);
       for (role r : c.keys)
-        key[r == L ? s.keys.left[i] : r == R ? s.keys.right[i] : s.keys.fast[i]] = -1;
-      game_tick(s);
-      release_all();
+        hold(r == L ? s.keys.left[i] : r == R ? s.keys.right[i] : s.keys.fast[i], 0, 1);
+      run(1);
       point v = step_of[c.to];
       EXPECT_EQ(s.dir[i], c.to) << "player " << i + 1 << " from " << c.from;
       EXPECT_EQ(s.worm[i].x, 300 + v.x) << "player " << i + 1 << " from " << c.from;
@@ -502,11 +496,9 @@ TEST_F(play_test, TwoWormsHeadOnEndInTheTwentySeventhTick)
 {
   start(2);
   items_away();
-  for (int t = 1; t <= 26; t++) {
-    tick();
-    ASSERT_EQ(s.ended, 0) << "tick " << t;
-  }
-  tick();
+  ASSERT_EQ(run(26), 26) << "the game ended before its 26th tick";
+  ASSERT_EQ(s.ended, 0) << "tick 26";
+  run(1);
   EXPECT_EQ(s.ended, 2);
   EXPECT_EQ(s.worm[0].y, 214);
   EXPECT_EQ(s.worm[1].y, 220);
@@ -519,71 +511,18 @@ TEST_F(play_test, ScriptedGameTurnsAndRunsIntoTheLeftWall)
   start(1);
   items_away();
   // Ten ticks up, four hard left turns, then straight on.
-  std::vector<std::vector<int>> script(10);
-  for (int t = 0; t < 4; t++)
-    script.push_back({KEY_LEFT, KEY_SPACE});
-  int ticks = 0;
-  for (std::size_t t = 0; !s.ended && t < 100; t++) {
-    release_all();
-    for (int k : t < script.size() ? script[t] : std::vector<int>{})
-      key[k] = -1;
-    game_tick(s);
-    ticks++;
-    if (t == 13) {
-      EXPECT_EQ(s.worm[0].x, 274);
-      EXPECT_EQ(s.worm[0].y, 335);
-      EXPECT_EQ(s.dir[0], 16);
-    }
-  }
+  hold(KEY_LEFT, 10, 14);
+  hold(KEY_SPACE, 10, 14);
+  int ticks = run(14);
+  EXPECT_EQ(s.worm[0].x, 274);
+  EXPECT_EQ(s.worm[0].y, 335);
+  EXPECT_EQ(s.dir[0], 16);
+  ticks += run(100 - 14);
   EXPECT_EQ(ticks, 48);
   EXPECT_EQ(s.ended, 1);
   EXPECT_EQ(s.worm[0].x, 2);
   EXPECT_EQ(s.worm[0].y, 335);
   EXPECT_EQ(s.worm[0].len, 10);
-}
-
-TEST(Timers, CallbacksCountAndTheWaitMergesTicks)
-{
-  struct {
-    int block_before, block_after; // what one blocker() call does to the flag
-  } raise[] = {{0, 1}, {1, 2}, {255, 0}};
-  for (const auto &c : raise) {
-    block = static_cast<std::uint8_t>(c.block_before);
-    blocker();
-    EXPECT_EQ(block.load(), c.block_after) << "from " << c.block_before;
-  }
-
-  block = 3; // three ticks came during a slow step: one wait takes them all
-  wait_tick();
-  EXPECT_EQ(block.load(), 0);
-
-  counter = 57;
-  fps = 12;
-  fpscount();
-  EXPECT_EQ(fps.load(), 57);
-  EXPECT_EQ(counter.load(), 0);
-}
-
-TEST(Timers, TheRaisedFlagWakesTheWait)
-{
-  block = 0;
-  std::atomic<bool> woke{false};
-  std::thread waiter([&] {
-    wait_tick();
-    woke = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(woke) << "the wait went on with the flag down";
-  blocker(); // as the timer thread does
-  for (int k = 0; k < 5000 && !woke; k++)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(woke) << "the raised flag did not wake the wait";
-  if (woke) {
-    waiter.join();
-    EXPECT_EQ(block.load(), 0);
-  } else {
-    waiter.detach(); // asleep for good: the game would hang here
-  }
 }
 
 } // namespace

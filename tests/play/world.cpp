@@ -144,6 +144,8 @@ void play_test::start(int players, int speed)
 {
   std::srand(1);
   setup_game(s, players, speed);
+  script.clear();
+  played = 0;
 }
 
 void play_test::items_away()
@@ -159,6 +161,23 @@ void play_test::tick(std::initializer_list<int> held)
     key[k] = -1;
   game_tick(s);
   release_all();
+  played++;
+}
+
+void play_test::hold(int k, int from, int to) { script.push_back({k, from, to}); }
+
+int play_test::run(int ticks)
+{
+  int n = 0;
+  for (; n < ticks && !s.ended; n++, played++) {
+    release_all();
+    for (const held_key &h : script)
+      if (h.from <= played && played < h.to)
+        key[h.k] = -1;
+    game_tick(s);
+    release_all();
+  }
+  return n;
 }
 
 void play_test::put(int i, int x, int y, int d)

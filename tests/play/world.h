@@ -44,9 +44,21 @@ protected:
   void items_away();
   // One tick with exactly these keys held.
   void tick(std::initializer_list<int> held = {});
+  // A scripted game. The ticks are counted from 0, the first tick after start(), tick() and
+  // run() alike. hold(k, from, to) holds key k in the ticks from `from` up to, but not
+  // including, `to`: hold(KEY_LEFT, 10, 14) holds it in ticks 10, 11, 12 and 13.
+  void hold(int k, int from, int to);
+  // Plays the next ticks ticks, each with exactly the keys the script holds in it, and stops
+  // after a tick that ends the game; returns how many it played.
+  int run(int ticks);
   // Puts worm i at (x, y) heading in direction d with an empty trail of length 1.
   void put(int i, int x, int y, int d);
 
 private:
   BITMAP *saved_fnt = nullptr;
+  struct held_key {
+    int k, from, to;
+  };
+  std::vector<held_key> script;
+  int played = 0; // ticks since start()
 };

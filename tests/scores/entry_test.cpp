@@ -1,6 +1,7 @@
 #include "scores/scores.h"
 #include "platform/sound.h"
 #include "platform/shared.h"
+#include "tests/platform/typing.h"
 #include "tests/scores/folder.h"
 #include "tests/support/harness.h"
 #include "tests/text/drawn.h"
@@ -282,6 +283,33 @@ TEST(ScoreEntry, UnreadableFileIsLeftAlone)
   show_hs(0);
   EXPECT_EQ(shown_row(0), glyphs_of("1  ann\n           5     "));
   EXPECT_EQ(shown_row(1), glyphs_of("2  the\n           0     ")) << "the default table below it";
+}
+
+// The window closed while a name is being typed.
+TEST_F(waits, AScoreWhoseNameIsNotFinishedIsDroppedAndTheFileStaysAsItWas)
+{
+  scratch_room here("worm-close");
+  forget_table();
+  hstable old = fresh_table();
+  for (int i = 0; i < hsrows; i++)
+    old.row[i].score = 100 - 10 * i;
+  std::string why;
+  ASSERT_TRUE(save_table(old, "hiscores", why)) << why;
+  const std::string bytes = slurp("hiscores");
+
+  std::int8_t row = -1;
+  waiter w([&] { row = checkscore(95); });
+  until_looked();
+  type_key(press(KEY_Z, 'z'));
+  until_read();
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(w.back()) << "the name entry ended by itself";
+  close_window();
+  ASSERT_TRUE(w.back_soon());
+  EXPECT_EQ(row, 10) << "nothing was entered, so there is no row to show";
+  EXPECT_EQ(slurp("hiscores"), bytes);
+  keep_window();
+  EXPECT_EQ(known_table().table, old) << "nor is the score kept for the rest of the run";
 }
 
 } // namespace

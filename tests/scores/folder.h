@@ -162,3 +162,11 @@ inline std::string run_as(const plain_user &u)
     return "";
   return "setpriv --reuid=" + std::to_string(u.uid) + " --regid=" + std::to_string(u.gid) + " --clear-groups";
 }
+
+// A file's rights in octal, as chmod takes them.
+inline std::string octal(mode_t m)
+{
+  char s[8];
+  std::snprintf(s, sizeof s, "%o", static_cast<unsigned>(m & 07777));
+  return s;
+}

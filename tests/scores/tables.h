@@ -39,3 +39,14 @@ inline const char *const fresh_file =
     "  00 00 00 00 76 65 72 79 0a  00 00 00 00 76 65 72 79 0a  00 00 00 00 76 65 72 79 0a"
     "  00 00 00 00 76 65 72 79 0a  00 00 00 00 62 65 73 74 0a"
     "  00 00 00 00 77 6f 72 6d 65 72 0a";
+
+// A table of its own for every n, so that the bytes on disk say which save wrote them.
+inline hstable numbered(int n)
+{
+  hstable t = fresh_table();
+  t.row[0].score = n;
+  set_name(t.row[0], ("n" + std::to_string(n)).c_str());
+  return t;
+}
+
+inline std::string bytes_of(int n) { return table_bytes(numbered(n)); }

@@ -4,6 +4,7 @@
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"
+#include "tests/play/plates.h"
 
 #include <gtest/gtest.h>
 
@@ -22,28 +23,6 @@ std::ostream &operator<<(std::ostream &o, const area &a)
 }
 
 namespace {
-
-int rgb(int r, int g, int b) { return (r << 16) | (g << 8) | b; }
-int colour(int packed) { return makecol(packed >> 16, (packed >> 8) & 0xff, packed & 0xff); }
-
-// Whether two 0xRRGGBB colours agree within tolerance on every channel.
-bool near(int a, int b, int tolerance)
-{
-  for (int shift : {16, 8, 0})
-    if (std::abs(((a >> shift) & 0xff) - ((b >> shift) & 0xff)) > tolerance)
-      return false;
-  return true;
-}
-
-const int magenta = rgb(255, 0, 255);
-
-// Fixtures are drawn in solid mode; the game's translucent mode is put back afterwards.
-void solid(const std::function<void()> &draw)
-{
-  drawing_mode(DRAW_MODE_SOLID, nullptr, 0, 0);
-  draw();
-  drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
-}
 
 // A 32 x 32 tile whose every pixel tells where in the tile it is.
 int tile_rgb(int x, int y) { return rgb(8 * x, 100, 8 * y); }
@@ -73,31 +52,6 @@ BITMAP *make_logo()
   return l;
 }
 
-// The two score plates side by side, each with a hole of mask colour.
-const int left_plate = rgb(10, 10, 240);
-const int right_plate = rgb(240, 240, 10);
-BITMAP *make_plates()
-{
-  BITMAP *p = create_bitmap(202, 35);
-  solid([&] {
-    rectfill(p, 0, 0, 100, 34, colour(left_plate));
-    rectfill(p, 101, 0, 201, 34, colour(right_plate));
-    rectfill(p, 40, 25, 60, 30, colour(magenta));
-    rectfill(p, 141, 25, 161, 30, colour(magenta));
-  });
-  return p;
-}
-
-// A plain background of the test's own: one colour everywhere, so the tint's blend is easy to
-// predict.
-const int field = rgb(200, 100, 50);
-void plain_board()
-{
-  if (board)
-    destroy_bitmap(board);
-  board = create_bitmap(640, 480);
-  solid([] { clear_to_color(board, colour(field)); });
-}
 
 
 TEST(TitleZoom, WindowsGrowFromTheCentre)
@@ -133,81 +87,6 @@ TEST(TitleScroll, SixteenPixelsATick)
   ASSERT_EQ(s.size(), 40u);
   EXPECT_EQ(s.front(), 0);
   EXPECT_EQ(s.back(), 624);
-}
-
-TEST(TitleTint, FirstRandIsBlueSecondIsRed)
-{
-  fresh_world();
-  // From seed 1 the first two draws, each % 128, are 103 and 70.
-  std::srand(1);
-  shade s = pick_tint();
-  EXPECT_EQ(s.blue, 103);
-  EXPECT_EQ(s.red, 70);
-  std::srand(1);
-  int c = tint_colour();
-  EXPECT_EQ(getr(c), 70);
-  EXPECT_EQ(getg(c), 0);
-  EXPECT_EQ(getb(c), 103);
-}
-
-TEST(TitleTint, DarkOnAnySeed)
-{
-  fresh_world();
-  for (unsigned seed : {1u, 2u, 7u, 1234u, 99999u, 4000000000u}) {
-    std::srand(seed);
-    int c = tint_colour();
-    EXPECT_LT(getr(c), 128) << "seed " << seed;
-    EXPECT_EQ(getg(c), 0) << "seed " << seed;
-    EXPECT_LT(getb(c), 128) << "seed " << seed;
-  }
-}
-
-TEST(TitleBoard, TintBlendsOverTheFieldAndPlatesSitInTheCorners)
-{
-  fresh_world();
-  plain_board();
-  BITMAP *plates = make_plates();
-  const int tint = rgb(100, 0, 60);
-  prepare_board(board, plates, colour(tint));
-  const int blended = rgb(150, 50, 55); // half of the tint over half of the field
-  struct {
-    int x, y, want;
-    int tolerance;
-    const char *what;
-  } cases[] = {
-      {23, 35, blended, 2, "left edge of the tint"},
-      {617, 457, blended, 2, "bottom right corner of the tint, included"},
-      {320, 240, blended, 2, "middle of the field"},
-      {23, 457, blended, 2, "bottom left corner"},
-      {22, 240, field, 0, "left of the tint"},
-      {618, 240, field, 0, "right of the tint"},
-      {320, 458, field, 0, "below the tint"},
-      {320, 22, field, 0, "above the tint, between the plates"},
-      {0, 0, left_plate, 0, "left plate's corner"},
-      {100, 34, left_plate, 0, "left plate's far corner, over the tint"},
-      {101, 10, field, 0, "just right of the left plate"},
-      {50, 27, blended, 2, "tint through the left plate's hole"},
-      {539, 0, right_plate, 0, "right plate starts at W - 101"},
-      {639, 34, right_plate, 0, "right plate flush with the right edge"},
-      {538, 10, field, 0, "just left of the right plate"},
-      {590, 27, blended, 2, "tint through the right plate's hole"},
-      {320, 35, blended, 2, "below the plates' row"},
-  };
-  for (auto &c : cases)
-    EXPECT_TRUE(near(rgb_at(board, c.x, c.y), c.want, c.tolerance))
-        << c.what << " at (" << c.x << ", " << c.y << "): " << std::hex << rgb_at(board, c.x, c.y)
-        << " instead of " << c.want;
-  destroy_bitmap(plates);
-}
-
-TEST(TitleBoard, WithoutPlatesOnlyTheTint)
-{
-  fresh_world();
-  plain_board();
-  prepare_board(board, nullptr, colour(rgb(100, 0, 60)));
-  EXPECT_EQ(rgb_at(board, 0, 0), field);
-  EXPECT_EQ(rgb_at(board, 639, 0), field);
-  EXPECT_TRUE(near(rgb_at(board, 50, 30), rgb(150, 50, 55), 2));
 }
 
 TEST(TitlePicture, TilesShowWhereTheLogoIsMaskColour)

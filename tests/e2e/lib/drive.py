@@ -3,16 +3,16 @@
 A Game copies the run directory to a scratch folder, without the high scores of earlier play (so
 every run starts alike, and high scores written by a test stay there), starts Xvfb at 640x480x24
 (or any other screen, split into RandR monitors if asked, or a real Xorg with the dummy video
-driver) on a free display, starts ./worm in the copy and offers key presses, screenshots and
-waits. Use it as a context manager:
+driver) on a free display (one of WORM_E2E_DISPLAYS when that is set: "200-299"), starts ./worm
+in the copy and offers key presses, screenshots and waits. Use it as a context manager:
 
     with Game(game_dir) as g:
         g.wait_pixel(320, 62, (255, 255, 255))
         g.hold("Down")
         assert g.finish() == 0
 
-Keys and screenshots go through a connection of the script's own to the X server (xclient.py),
-with no helper process for each. A wait polls the screen until it shows what is waited for, and
+Keys, screenshots and what the server knows of windows go through a connection of the script's
+own to the X server (xclient.py), with no helper process for each. A wait polls the screen until it shows what is waited for, and
 fails naming it, with the last screen kept.
 """
 
@@ -40,18 +40,73 @@ def die_with_parent():
     _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+DISPLAYS = "WORM_E2E_DISPLAYS"
+
+
+def display_numbers():
+    """The display numbers the X servers the driver starts may take, from WORM_E2E_DISPLAYS:
+    a number or a range of them, or several, "200-299", "7", "200-209,250"; None when it is not
+    set (or empty): then each server picks a free one itself (-displayfd)."""
+    text = os.environ.get(DISPLAYS, "").strip()
+    if not text:
+        return None
+    numbers = []
+    for part in text.split(","):
+        m = re.fullmatch(r"\s*(\d+)\s*(?:-\s*(\d+)\s*)?", part)
+        if not m or int(m.group(2) or m.group(1)) < int(m.group(1)):
+            raise ValueError("%s=%s: give a display number or a range of them, as 200-299"
+                             % (DISPLAYS, text))
+        numbers += range(int(m.group(1)), int(m.group(2) or m.group(1)) + 1)
+    return numbers
+
+
+def _taken(n):
+    """Whether a server of this machine holds display n, by its lock file or its socket."""
+    return os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n)
+
+
+# What a server says when another holds its display.
+_TAKEN = ("already active", "server already running")
+
+
+def start_server(command, what, **popen):
+    """Starts the X server command (without a display) and waits until it takes clients: on
+    the first free display of WORM_E2E_DISPLAYS, or else on one it picks itself. The server and
+    its display name (":N"). popen: more for subprocess.Popen (the server's stdout and stderr
+    are dropped: its log is its own to keep, as the dummy Xorg's -logfile)."""
+    numbers = display_numbers()
+    tried = []
+    for n in [None] if numbers is None else numbers:
+        if n is not None and _taken(n):
+            tried.append("%d in use" % n)
+            continue
+        said = tempfile.TemporaryFile()
+        r, w = os.pipe()
+        args = [command[0]] + ([":%d" % n] if n is not None else []) + command[1:]
+        server = subprocess.Popen(args + ["-displayfd", str(w)], pass_fds=(w,),
+                                  stdout=subprocess.DEVNULL, stderr=said,
+                                  preexec_fn=popen.pop("preexec_fn", die_with_parent), **popen)
+        os.close(w)
+        try:
+            return server, _read_display(r, server, what)
+        except RuntimeError as e:
+            said.seek(0)
+            words = said.read().decode(errors="replace")
+            if n is None or not any(t in words for t in _TAKEN):
+                raise RuntimeError("%s: %s" % (e, words.strip().splitlines()[-3:]))
+            tried.append("%d taken as it started" % n)  # by a server started meanwhile
+        finally:
+            said.close()
+    raise RuntimeError("%s: no free display in %s=%s (%s)"
+                       % (what, DISPLAYS, os.environ.get(DISPLAYS), ", ".join(tried)))
+
+
 def start_xvfb(screen):
     """Starts Xvfb with one screen of the given geometry on a free display; the server and its
     display name (":N"). The server dies with this process."""
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(
-        # -noreset: the server stays up between clients, so a key sent just as the game
-        # ends still finds the display instead of a server in the middle of its reset.
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
-        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        preexec_fn=die_with_parent)
-    os.close(w)
-    return xvfb, _read_display(r, xvfb, "Xvfb")
+    # -noreset: the server stays up between clients, so a key sent just as the game ends
+    # still finds the display instead of a server in the middle of its reset.
+    return start_server(["Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"], "Xvfb")
 
 
 # The dummy Xorg's modes, the first the one it starts in. Its driver adds the usual modes of a
@@ -149,14 +204,10 @@ def start_dummy_xorg(folder, modes=DUMMY_MODES, virtual=None):
             os.setuid(NOBODY)
         die_with_parent()  # after the change of user, which clears it
 
-    r, w = os.pipe()
-    xorg = subprocess.Popen(
-        ["/usr/lib/xorg/Xorg", "-config", conf, "-logfile", log, "-displayfd", str(w),
-         "-nolisten", "tcp", "-noreset", "-novtswitch"],
-        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=child,
-        cwd=where)
-    os.close(w)
-    return xorg, _read_display(r, xorg, "Xorg (log in %s)" % log), log
+    xorg, name = start_server(["/usr/lib/xorg/Xorg", "-config", conf, "-logfile", log,
+                               "-nolisten", "tcp", "-noreset", "-novtswitch"],
+                              "Xorg (log in %s)" % log, preexec_fn=child, cwd=where)
+    return xorg, name, log
 
 
 def _modeline(w, h):
@@ -244,22 +295,20 @@ def manager_name(display):
     """The name the window manager on display gives itself, or None while none manages it: the
     window that the root's _NET_SUPPORTING_WM_CHECK names must carry the same property, naming
     itself, and its _NET_WM_NAME is the name."""
-    from Xlib import X, display as xdisplay, error
-    d = xdisplay.Display(display)
+    d = xclient.Connection(display)
     try:
-        check = d.intern_atom("_NET_SUPPORTING_WM_CHECK")
-        p = d.screen().root.get_full_property(check, X.AnyPropertyType)
-        if p is None or not len(p.value):
+        p = d.root_window().property("_NET_SUPPORTING_WM_CHECK")
+        if p is None or not p[2] or p[1] != 32:
             return None
-        w = d.create_resource_object("window", p.value[0])
+        w = d.window(p[2][0])
         try:
-            own = w.get_full_property(check, X.AnyPropertyType)
-            name = w.get_full_property(d.intern_atom("_NET_WM_NAME"), X.AnyPropertyType)
-        except error.XError:
+            own = w.property("_NET_SUPPORTING_WM_CHECK")
+            name = w.property("_NET_WM_NAME")
+        except xclient.XError:
             return None  # a check window of a manager that has gone
-        if own is None or list(own.value)[:1] != [p.value[0]] or name is None:
+        if own is None or list(own[2])[:1] != [w.id] or name is None:
             return None
-        v = name.value
+        v = name[2]
         return v.decode("utf-8", "replace") if isinstance(v, bytes) else str(v)
     finally:
         d.close()
@@ -392,7 +441,6 @@ class Game:
         self.wm = wm
         self.wm_proc = None
         self.display = display
-        self._xlib = None
         self._link = None
         self.xvfb = None
         self.proc = None
@@ -452,19 +500,11 @@ class Game:
             self.xdo("mousemove", str(self.pointer[0]), str(self.pointer[1]))
 
     def link(self):
-        """The script's own connection for screenshots and keys (xclient.Connection), kept
-        till the end."""
+        """The script's own connection for screenshots, keys and what the server knows of
+        windows (xclient.Connection), kept till the end."""
         if self._link is None:
             self._link = xclient.Connection(self.display)
         return self._link
-
-    def xlib(self):
-        """A connection of the test's own to the X server (python3-xlib), for what the server
-        knows of windows (xscreen.py), kept till the end."""
-        if self._xlib is None:
-            from Xlib import display
-            self._xlib = display.Display(self.display)
-        return self._xlib
 
     def env(self):
         e = dict(os.environ)
@@ -648,12 +688,6 @@ class Game:
             if self._link is not None:
                 self._link.close()
                 self._link = None
-            if self._xlib is not None:
-                try:
-                    self._xlib.close()
-                except Exception:
-                    pass  # the server may have gone first
-                self._xlib = None
             if not self.failed:
                 report = self.sanitizer_report()
                 self.failed = report is not None

@@ -5,7 +5,7 @@ import os
 
 from PIL import Image
 
-import xscreen
+import xclient
 
 ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "dist", "icons")
 
@@ -19,7 +19,7 @@ def desktop_icon(size):
 def icon_faults(w, sizes):
     """What is wrong with window w's _NET_WM_ICON: it must hold the desktop icon at each of
     sizes, and no other; [] when it is right."""
-    got = xscreen.icons(w)
+    got = xclient.icons(w)
     out = []
     if sorted(got) != [(s, s) for s in sorted(sizes)]:
         out.append("_NET_WM_ICON holds %s, not %s" % (sorted(got), [(s, s) for s in sorted(sizes)]))

@@ -10,6 +10,7 @@
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"
+#include "tests/platform/typing.h"
 #include "text/text.h"
 
 #include <gtest/gtest.h>
@@ -20,78 +21,6 @@
 #include <thread>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// A key as the library hands it in: the callback first, the key in the buffer a moment later.
-void type_key(int k)
-{
-  ASSERT_NE(keyboard_callback, nullptr) << "the waits hooked nothing to the keyboard";
-  EXPECT_EQ(keyboard_callback(k), k) << "the callback must pass the key on unchanged";
-  std::this_thread::sleep_for(200us);
-  land_key(k);
-}
-
-// Waits until a screen has looked at the buffer n times: its discard of waiting keys, then its
-// first look for a key of its own, so that a key typed now reaches it.
-void until_looked(int n = 2)
-{
-  for (int k = 0; k < 5000 && key_looks < n; k++)
-    std::this_thread::sleep_for(1ms);
-}
-
-// Waits until the screen has taken every key typed so far.
-void until_read()
-{
-  for (int k = 0; k < 5000 && keys_left() > 0; k++)
-    std::this_thread::sleep_for(1ms);
-}
-
-// A wait run on a thread of its own, so that the test can look at it and wake it.
-class waiter {
-public:
-  explicit waiter(std::function<void()> f) : t([this, f] {
-    f();
-    done = true;
-  })
-  {
-  }
-  ~waiter()
-  {
-    if (done)
-      t.join();
-    else
-      t.detach(); // asleep for good: the game would hang here
-  }
-  bool back() const { return done; }
-  // Whether it came back within a generous time (a hang shows as false, a slow machine does not).
-  bool back_soon() const
-  {
-    for (int k = 0; k < 5000 && !done; k++)
-      std::this_thread::sleep_for(1ms);
-    return done;
-  }
-
-private:
-  std::atomic<bool> done{false};
-  std::thread t;
-};
-
-class waits : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
-    fresh_world();
-    keys_come_live();
-    keep_window();
-    arm_waits();
-  }
-  void TearDown() override
-  {
-    arm_waits(false);
-    keep_window();
-  }
-};
 
 TEST_F(waits, KeysWakeTheKeyWaitAndAreReadInOrder)
 {
@@ -196,32 +125,6 @@ TEST_F(waits, EveryWaitGivesWayWhenTheWindowCloses)
       c.check();
     EXPECT_EQ(keys_left(), 0u) << "a typed key was left unread";
   }
-}
-
-TEST_F(waits, AScoreWhoseNameIsNotFinishedIsDroppedAndTheFileStaysAsItWas)
-{
-  scratch_room here("worm-close");
-  forget_table();
-  hstable old = fresh_table();
-  for (int i = 0; i < hsrows; i++)
-    old.row[i].score = 100 - 10 * i;
-  std::string why;
-  ASSERT_TRUE(save_table(old, "hiscores", why)) << why;
-  const std::string bytes = slurp("hiscores");
-
-  std::int8_t row = -1;
-  waiter w([&] { row = checkscore(95); });
-  until_looked();
-  type_key(press(KEY_Z, 'z'));
-  until_read();
-  std::this_thread::sleep_for(30ms);
-  EXPECT_FALSE(w.back()) << "the name entry ended by itself";
-  close_window();
-  ASSERT_TRUE(w.back_soon());
-  EXPECT_EQ(row, 10) << "nothing was entered, so there is no row to show";
-  EXPECT_EQ(slurp("hiscores"), bytes);
-  keep_window();
-  EXPECT_EQ(known_table().table, old) << "nor is the score kept for the rest of the run";
 }
 
 TEST_F(waits, UnhookedTheKeyWaitIsPlainReadkey)
