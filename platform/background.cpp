@@ -75,6 +75,10 @@ long batch_ns()
   return std::clamp(buffer_ns / 3, call_ns, 4 * call_ns);
 }
 
+// Worked out when a sound driver registers its handler, on the thread that installs the sound,
+// so that the manager's thread never reads the library's settings itself.
+std::atomic<long> sound_batch{call_ns};
+
 bool sound_handlers()
 {
   for (int i = 0; i < used; i++)
@@ -163,7 +167,7 @@ void *work(void *)
   long last = now_ns(); // up to when time was counted, in whole calls
   while (alive.load()) {
     const bool sound = sound_handlers();
-    const long batch = (batch_ns() + call_ns - 1) / call_ns; // calls a batch
+    const long batch = (sound_batch.load() + call_ns - 1) / call_ns; // calls a batch
     int timeout = -1;
     if (queued()) {
       timeout = 0;
@@ -273,6 +277,8 @@ int add(bg_func f)
       // The library registers the X driver's handler right after it opened the display.
       x_handler = f;
       hook_events();
+    } else {
+      sound_batch = batch_ns();
     }
     result = 0;
   }
