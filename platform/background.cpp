@@ -139,10 +139,11 @@ void unhook_events()
   hooked = false;
 }
 
-// Whether Xlib holds events that no input round has taken yet.
-bool queued()
+// Whether Xlib holds events that no input round has taken yet; with more, whatever the
+// connection has for it is read first (a reply there is another thread's, and no work here).
+bool queued(int mode = QueuedAlready)
 {
-  return hooked && _xwin.display && XEventsQueued(_xwin.display, QueuedAlready) > 0;
+  return hooked && _xwin.display && XEventsQueued(_xwin.display, mode) > 0;
 }
 
 // ---- The thread ----
@@ -183,9 +184,13 @@ void *work(void *)
     wakeups.fetch_add(1);
     if (!alive.load())
       break;
-    if (ready > 0 && (fds[0].revents & POLLIN))
+    const bool asked = ready > 0 && (fds[0].revents & POLLIN);
+    if (asked)
       drain();
-    if ((ready > 0 || queued()) && x_handler)
+    // The connection also carries the replies that other threads wait for: an input round
+    // runs for events, and when asked.
+    const bool input = ready > 0 && count > 1 && (fds[1].revents & POLLIN) != 0;
+    if (x_handler && (asked || queued(input ? QueuedAfterReading : QueuedAlready)))
       run(x_handler);
 
     const long t = now_ns();

@@ -214,7 +214,6 @@ void wait_tick()
       return; // the flag stays as it is; nobody steps any more
     tick_bell.sleep(seen, std::chrono::nanoseconds(-1));
   }
+  // The keys are as they stand: the background thread takes each one in as it comes.
   block = 0;
-  // The keys held now, not as they were at the library's last look up to 10 ms ago.
-  take_input();
 }
