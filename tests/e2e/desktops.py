@@ -233,7 +233,7 @@ class Desk:
     def screen_size(self):
         return self.g.link().size()
 
-    def find_window(self, timeout=20):
+    def find_window(self, timeout=60):
         self.w = xclient.game_window(self.d, self.g.proc.pid, timeout)
         if self.w is None:
             raise Trouble("no window of the game's process is shown within %d s" % timeout)

@@ -90,7 +90,7 @@ for what, kept, once, presses, rect, after in cases:
         w = xclient.game_window(g.link(), g.proc.pid)
         if w is None:
             g.failed = True
-            print("%s: no window of the game's process is shown within 20 s" % what)
+            print("%s: no window of the game's process is shown within 60 s" % what)
             wrong.append(what)
             continue
         first = WINDOW if once == "window" else SCREEN

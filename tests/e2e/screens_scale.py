@@ -128,7 +128,7 @@ def run(case, reference=None):
             w = xclient.game_window(d, g.proc.pid)
             if w is None:
                 g.failed = True
-                return ["no window of the game's process is shown within 20 s"], seen
+                return ["no window of the game's process is shown within 60 s"], seen
             x0, y0, ww, wh = case.window
             got = xclient.rect(w)
             if got != case.window:

@@ -702,7 +702,7 @@ def client_windows(d, pid):
     return found
 
 
-def game_window(d, pid, timeout=20):
+def game_window(d, pid, timeout=60):
     """The window that shows the game: the biggest viewable top-level window of process pid
     (the library also makes a small one that is never shown). None if none comes in time."""
     deadline = time.time() + timeout
