@@ -262,11 +262,35 @@ class Desk:
                 tapped = time.time()
             time.sleep(0.1)
 
+    def has_focus(self):
+        """Whether the keyboard's focus is in the game's window (on it or on a window in it)."""
+        f = xclient.focused(self.d)
+        if f in (0, 1) or self.w is None:
+            return False
+        try:
+            w = self.d.window(f)
+            while w.id != self.d.root:
+                if w.id == self.w.id:
+                    return True
+                w = w.parent()
+        except xclient.XError:
+            return False
+        return False
+
     def to_menu(self, timeout=40):
         """Waits for the menu wherever the window is (the title waits for a key: Escape, which
-        the menu ignores); the look, or Trouble."""
-        faults, look = self.wait(lambda l: [] if l.shows == "the menu" else ["no menu"],
-                                 timeout, nudge="Escape")
+        the menu ignores); the look, or Trouble. A manager that has not given the new window the
+        focus after a while (xfwm4 on a loaded machine, now and then) has it given, as a player
+        who clicks on the window would."""
+        started = time.time()
+
+        def menu(look):
+            if look.shows == "the menu":
+                return []
+            if time.time() - started > 5 and not self.has_focus():
+                self.d.set_input_focus(self.w)
+            return ["no menu"]
+        faults, look = self.wait(menu, timeout, nudge="Escape")
         if faults and look.shows.startswith("part of the menu"):
             return look  # at the menu, though the window does not show all of it
         if faults:
