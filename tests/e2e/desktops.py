@@ -279,15 +279,15 @@ class Desk:
 
     def to_menu(self, timeout=40):
         """Waits for the menu wherever the window is (the title waits for a key: Escape, which
-        the menu ignores); the look, or Trouble. A manager that has not given the new window the
-        focus after a while (xfwm4 on a loaded machine, now and then) has it given, as a player
-        who clicks on the window would."""
+        the menu ignores); the look, or Trouble. Under xfwm4, which on a loaded machine now and
+        then leaves a new window without the focus, a window still without it after 5 s has it
+        given, as a player who clicks on the window would."""
         started = time.time()
 
         def menu(look):
             if look.shows == "the menu":
                 return []
-            if time.time() - started > 5 and not self.has_focus():
+            if self.wm == "xfwm4" and time.time() - started > 5 and not self.has_focus():
                 self.d.set_input_focus(self.w)
             return ["no menu"]
         faults, look = self.wait(menu, timeout, nudge="Escape")
