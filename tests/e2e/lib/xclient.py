@@ -118,7 +118,7 @@ class _XResClientIdSpec(ctypes.Structure):
 
 
 class _XResClientIdValue(ctypes.Structure):
-    _fields_ = [("spec", _XResClientIdSpec), ("length", ctypes.c_long), ("value", ctypes.c_void_p)]
+    _fields_ = [("client", _XResClientIdSpec), ("length", ctypes.c_long), ("value", ctypes.c_void_p)]
 
 
 _uint_p = ctypes.POINTER(ctypes.c_uint)
@@ -666,9 +666,9 @@ def owner(d, wid):
         return []
     if not _xres:
         raise RuntimeError("no libXRes: the game's windows cannot be told by their process")
-    spec = _XResClientIdSpec(int(wid), _LOCAL_CLIENT_PID_MASK)
+    wanted = _XResClientIdSpec(int(wid), _LOCAL_CLIENT_PID_MASK)
     n, ids = ctypes.c_long(), ctypes.POINTER(_XResClientIdValue)()
-    status = _xres.XResQueryClientIds(d.dpy, 1, ctypes.byref(spec), ctypes.byref(n),
+    status = _xres.XResQueryClientIds(d.dpy, 1, ctypes.byref(wanted), ctypes.byref(n),
                                       ctypes.byref(ids))
     try:
         d._check("the client of %#x" % int(wid))
