@@ -7,10 +7,8 @@ import time
 
 from drive import Game, game_dir_from_args
 from menu_look import Looks, expect, rate_line, wait_menu
-from scores_look import hiscores, table_bytes, typing_a_name
+from scores_look import OLD, hiscores, table_bytes, table_file, typing_a_name
 import xclient
-
-OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]  # any finished game takes a place
 
 game = game_dir_from_args()
 looks = Looks(game)
@@ -53,10 +51,6 @@ def close_window(g, find=game_window):
     finally:
         d.close()
 
-
-def table_file(folder):
-    with open(os.path.join(folder, "hiscores"), "wb") as f:
-        f.write(table_bytes(OLD))
 
 
 def playing(shot):

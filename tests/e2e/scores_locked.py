@@ -11,18 +11,12 @@ import time
 
 from drive import Game, game_dir_from_args
 from menu_look import Looks, expect
-from scores_look import (PROMPT, hiscores, saving_in_folder, table_bytes, table_shows,
-                         typing_a_name)
-
-OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]
+from scores_look import (OLD, PROMPT, hiscores, saving_in_folder, table_bytes, table_file,
+                         table_shows, typing_a_name)
 
 game = game_dir_from_args()
 looks = Looks(game)
 
-
-def table_file(folder):
-    with open(os.path.join(folder, "hiscores"), "wb") as f:
-        f.write(table_bytes(OLD))
 
 
 def messages(g):

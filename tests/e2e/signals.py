@@ -19,17 +19,12 @@ from PIL import ImageChops
 
 from drive import Game, game_dir_from_args
 from menu_look import Looks, rate_line, wait_menu
-from scores_look import PROMPT, hiscores, saving_in_folder, table_bytes, typing_a_name
-
-OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]  # any finished game takes a place
+from scores_look import (OLD, PROMPT, hiscores, saving_in_folder, table_bytes, table_file,
+                         typing_a_name)
 
 game = game_dir_from_args()
 looks = Looks(game)
 
-
-def table_file(folder):
-    with open(os.path.join(folder, "hiscores"), "wb") as f:
-        f.write(table_bytes(OLD))
 
 
 def title(g):

@@ -32,6 +32,16 @@ def table_bytes(rows):
     return out
 
 
+# A table of negative scores, in which any finished game takes a place.
+OLD = [(-5 * (i + 1), "r%d" % i) for i in range(10)]
+
+
+def table_file(folder):
+    """Puts OLD at hiscores in a copy of the game (a Game's setup)."""
+    with open(os.path.join(folder, "hiscores"), "wb") as f:
+        f.write(table_bytes(OLD))
+
+
 def hiscores(g):
     with open(os.path.join(g.dir, "hiscores"), "rb") as f:
         return f.read()
