@@ -182,9 +182,18 @@ bool make_frame(const placement &p)
   return true;
 }
 
+// Nothing has been drawn since presenting started: the canvas is black, and so is every frame,
+// which the memory of a new one is. The window then needs no picture, only its background.
+bool blank = false;
+
 // Shows the whole canvas through the sink.
 void show_all()
 {
+  if (blank) {
+    forget_marks();
+    sink.clear_around(0, 0, 0, 0);
+    return;
+  }
   const area a = put_out({0, 0, canvas->w, canvas->h});
   forget_marks();
   sink.show(out, &a, 1, at.x, at.y);
@@ -214,7 +223,7 @@ bool start_presenting(const frame_sink &to, int w, int h, placement where)
   forget_marks();
   screen = canvas;
   _add_exit_func(give_screen_back, "give_screen_back");
-  sink.clear_around(at.x, at.y, at.w, at.h);
+  blank = true;
   show_all();
   return true;
 }
@@ -287,6 +296,7 @@ void changed(int x, int y, int w, int h)
   area r = meet({x, y, w, h}, {0, 0, canvas->w, canvas->h});
   if (empty(r))
     return;
+  blank = false;
   // Merged with every mark it meets, which may then meet others.
   for (int i = 0; i < marked;) {
     if (meet_or_touch(marks[i], r)) {
@@ -349,6 +359,7 @@ void present()
 void present_all()
 {
   if (to_sink) {
+    blank = false;
     show_all();
     return;
   }

@@ -27,8 +27,8 @@ std::atomic<bool> armed{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // How long a key wait sleeps before it looks at the buffer anyway. Every key rings the bell, so
-// this only guards against a key that came some other way: ten looks a second.
-constexpr std::chrono::milliseconds key_net{100};
+// this only guards against a key that came some other way: one look a second.
+constexpr std::chrono::milliseconds key_net{1000};
 // After a ring the key lands in the buffer a few microseconds later (the library calls its
 // keyboard callback just before it stores the key). A wait that finds the bell rung but no key
 // looks again by yielding for half a millisecond, then by short sleeps, in case the input
@@ -170,7 +170,6 @@ void wait_tick()
       return; // the flag stays as it is; nobody steps any more
     tick_bell.sleep(seen, std::chrono::nanoseconds(-1));
   }
+  // The keys are as they stand: the background thread takes each one in as it comes.
   block = 0;
-  // The keys held now, not as they were at the library's last look up to 10 ms ago.
-  take_input();
 }

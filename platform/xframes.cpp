@@ -6,7 +6,10 @@
 #include <X11/extensions/XShm.h>
 
 #include <cstdlib>
+#include <thread>
+
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 namespace {
@@ -48,8 +51,20 @@ int note_attach_error(Display *, XErrorEvent *)
   return 0;
 }
 
+// A new image's memory is made ready page by page on a thread of its own while the game goes on
+// (the kernel zeroes each page as it is first touched: at 4x a first whole frame would wait for
+// some 4,800 of them); a page the game reaches first is simply made ready then.
+std::thread readying;
+
+void ready_pages(void *at, std::size_t bytes)
+{
+  readying = std::thread([at, bytes] { madvise(at, bytes, MADV_POPULATE_WRITE); });
+}
+
 void free_image()
 {
+  if (readying.joinable())
+    readying.join();
   if (!image)
     return;
   if (shared) {
@@ -132,6 +147,7 @@ bool make(int w, int h, frame &f)
     image = plain_image(w, h);
   if (!image)
     return false;
+  ready_pages(image->data, std::size_t(image->bytes_per_line) * h);
   Visual *v = visual();
   f.pixels = reinterpret_cast<std::uint32_t *>(image->data);
   f.pitch = image->bytes_per_line / 4;
