@@ -120,12 +120,49 @@ Bool arrived(Display *d, XEvent *e, xEvent *wire)
   return kept;
 }
 
+// Events can also wait where neither the hook nor the connection shows them: a thread waiting
+// for a reply reads whatever the connection holds, and Xlib leaves the events that came after
+// the request it waits for in XCB's own queue, for whoever next reads the connection. Under the
+// library's manager that was its input round 10 ms later; here nothing would read them until
+// the next event. So every thread that has read something under Xlib's lock on the display
+// looks once more as it lets go, and what it takes into Xlib's queue then rings the hook above.
+using lock_fn = void (*)(Display *);
+lock_fn xlib_lock = nullptr;
+lock_fn xlib_unlock = nullptr;
+thread_local unsigned long read_when_locked = 0;
+thread_local bool looking = false;
+
+void lock_display(Display *d)
+{
+  xlib_lock(d);
+  read_when_locked = d->last_request_read;
+}
+
+void unlock_display(Display *d)
+{
+  const bool read = d->last_request_read != read_when_locked;
+  xlib_unlock(d);
+  if (read && !looking) {
+    looking = true;
+    XEventsQueued(d, QueuedAfterReading);
+    looking = false;
+  }
+}
+
 void hook_events()
 {
   if (hooked || !_xwin.display)
     return;
   for (int type = KeyPress; type < GenericEvent; type++)
     xlib_wire[type] = XESetWireToEvent(_xwin.display, type, arrived);
+  // Xlib keeps its lock's functions in a record of the display's own, the same for every caller,
+  // extensions included.
+  if (_xwin.display->lock_fns) {
+    xlib_lock = _xwin.display->lock_fns->lock_display;
+    xlib_unlock = _xwin.display->lock_fns->unlock_display;
+    _xwin.display->lock_fns->lock_display = lock_display;
+    _xwin.display->lock_fns->unlock_display = unlock_display;
+  }
   hooked = true;
 }
 
@@ -133,9 +170,14 @@ void unhook_events()
 {
   if (!hooked)
     return;
-  if (_xwin.display)
+  if (_xwin.display) {
     for (int type = KeyPress; type < GenericEvent; type++)
       XESetWireToEvent(_xwin.display, type, xlib_wire[type]);
+    if (xlib_lock && _xwin.display->lock_fns) {
+      _xwin.display->lock_fns->lock_display = xlib_lock;
+      _xwin.display->lock_fns->unlock_display = xlib_unlock;
+    }
+  }
   hooked = false;
 }
 
