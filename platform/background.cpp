@@ -44,6 +44,12 @@ int held = 0;
 
 bool on_thread() { return running && pthread_equal(pthread_self(), thread); }
 
+// Until when the thread that ticks takes the X input in itself (CLOCK_MONOTONIC, ns), and
+// whether this thread is doing so just now.
+constexpr long tick_hold_ns = 250'000'000;
+std::atomic<long> ticking_until{0};
+thread_local bool taking_input = false;
+
 // ---- The clock of the sound handlers ----
 
 // The library calls its handlers once for every 10 ms that passed (at most once after a
@@ -109,13 +115,13 @@ void drain()
 // sits under those the game adds for single kinds of events later.
 using wire_hook = Bool (*)(Display *, XEvent *, xEvent *);
 wire_hook xlib_wire[LASTEvent] = {};
-bool hooked = false;
+std::atomic<bool> hooked{false};
 
 Bool arrived(Display *d, XEvent *e, xEvent *wire)
 {
   const wire_hook xlib = xlib_wire[wire->u.u.type & 0x7f];
   const Bool kept = xlib ? xlib(d, e, wire) : False;
-  if (!on_thread())
+  if (!on_thread() && !taking_input)
     ring();
   return kept;
 }
@@ -200,6 +206,18 @@ void run(bg_func f)
   pthread_mutex_unlock(&held_mutex);
 }
 
+// The X handler's round, on whichever thread; the handler is looked up once the handlers may
+// run, as the library may be taking it out.
+void run_x()
+{
+  pthread_mutex_lock(&held_mutex);
+  while (held > 0)
+    pthread_cond_wait(&held_cond, &held_mutex);
+  if (x_handler)
+    x_handler(1);
+  pthread_mutex_unlock(&held_mutex);
+}
+
 void *work(void *)
 {
   sigset_t all;
@@ -211,16 +229,23 @@ void *work(void *)
   while (alive.load()) {
     const bool sound = sound_handlers();
     const long batch = (sound_batch.load() + call_ns - 1) / call_ns; // calls a batch
+    const long now = now_ns();
+    const long ticks_for = ticking_until.load() - now; // the ticking thread takes the input
     int timeout = -1;
     if (queued()) {
       timeout = 0;
-    } else if (sound) {
-      const long due = last + (batch - owed) * call_ns - now_ns();
-      timeout = int(std::max(0L, (due + 999'999) / 1'000'000));
+    } else {
+      long due = -1;
+      if (sound)
+        due = std::max(0L, last + (batch - owed) * call_ns - now);
+      if (ticks_for > 0)
+        due = due < 0 ? ticks_for : std::min(due, ticks_for);
+      if (due >= 0)
+        timeout = int((due + 999'999) / 1'000'000);
     }
     pollfd fds[2] = {{wake_fd, POLLIN, 0}, {-1, POLLIN, 0}};
     nfds_t count = 1;
-    if (x_handler && _xwin.display)
+    if (x_handler && _xwin.display && ticks_for <= 0)
       fds[count++] = {ConnectionNumber(_xwin.display), POLLIN, 0};
     const int ready = poll(fds, count, timeout);
     wakeups.fetch_add(1);
@@ -233,7 +258,7 @@ void *work(void *)
     // runs for events, and when asked.
     const bool input = ready > 0 && count > 1 && (fds[1].revents & POLLIN) != 0;
     if (x_handler && (asked || queued(input ? QueuedAfterReading : QueuedAlready)))
-      run(x_handler);
+      run_x();
 
     const long t = now_ns();
     if (!sound) {
@@ -376,5 +401,23 @@ void take_background()
 }
 
 void wake_background() { ring(); }
+
+void take_input_at_tick()
+{
+  if (!running || on_thread() || !hooked || !_xwin.display)
+    return;
+  ticking_until = now_ns() + tick_hold_ns;
+  taking_input = true;
+  const bool events = XEventsQueued(_xwin.display, QueuedAfterReading) > 0;
+  taking_input = false;
+  if (events)
+    run_x();
+}
+
+void leave_input_to_background()
+{
+  if (ticking_until.exchange(0) > now_ns())
+    ring();
+}
 
 long background_wakeups() { return wakeups.load(); }

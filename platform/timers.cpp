@@ -9,9 +9,9 @@
 #include <csignal>
 #include <ctime>
 
-#include <linux/futex.h>
+#include <poll.h>
 #include <pthread.h>
-#include <sys/syscall.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace {
@@ -22,25 +22,49 @@ namespace {
 // just what it does while any timer is installed (sleeps until the next callback is due, at most
 // those 27.5 ms, and counts the time that passed), and sleeps for good while none is: the
 // installs below wake it, and a timer installed then counts its first period from its install.
+//
+// While the game waits for the tick of play, the waiting thread itself wakes when the next
+// callback is due and counts the time (serve_timers_here); the thread's own alarm then stands a
+// few milliseconds later and is moved on each time, so the thread sleeps through play and only
+// steps in when the game is late, or has gone on to wait for something else.
 
 pthread_t timer_thread{};
 bool timer_running = false;
 std::atomic<bool> timer_alive{false};
-std::atomic<std::uint32_t> timer_rung{0};
 std::atomic<long> timer_wakeups{0};
 
-void ring_timers()
-{
-  timer_rung.fetch_add(1);
-  syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&timer_rung), FUTEX_WAKE_PRIVATE, 1,
-          nullptr, nullptr, 0);
-}
+int alarm_fd = -1;                 // the thread's alarm: a timerfd on CLOCK_MONOTONIC
+std::atomic<std::uint32_t> rung{0}; // raised by every ring, so that a ring is never lost
+pthread_mutex_t clock_mutex = PTHREAD_MUTEX_INITIALIZER;
+long counted_us = 0;               // up to when the time was counted
+bool counting = false;             // whether a timer counted down when the time was counted
+std::atomic<long> due_us{-1};       // when the next callback is due; -1: none is installed
+std::atomic<bool> waiter{false};   // a thread waits for the tick and counts the time itself
+constexpr long waiter_lead_us = 3000;
 
 long now_us()
 {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1'000'000L + t.tv_nsec / 1000;
+}
+
+void set_alarm(long at_us)
+{
+  if (alarm_fd < 0)
+    return;
+  itimerspec when{};
+  if (at_us >= 0)
+    when.it_value = {at_us / 1'000'000, (at_us % 1'000'000) * 1000};
+  if (at_us == 0)
+    when.it_value = {0, 1}; // at once (zero would switch it off)
+  timerfd_settime(alarm_fd, TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
+void ring_timers()
+{
+  rung.fetch_add(1);
+  set_alarm(0);
 }
 
 // Whether any callback is installed; read without the library's lock, which only decides how
@@ -53,29 +77,38 @@ bool any_timer()
   return false;
 }
 
+// Counts the time that passed since the last count, runs the callbacks that are due, and sets
+// the thread's alarm for the next one. Under clock_mutex.
+void count_time()
+{
+  const long t = now_us();
+  const long passed = counting ? (t - counted_us) * (TIMERS_PER_SECOND / 1000) / 1000 : 0;
+  counted_us = t;
+  const long next = _handle_timer_tick(int(passed));
+  counting = any_timer();
+  // Rounded up, so that a count at that time finds the callback due.
+  const long per_ms = TIMERS_PER_SECOND / 1000;
+  const long due = counting ? t + (next * 1000 + per_ms - 1) / per_ms : -1;
+  due_us = due;
+  set_alarm(due < 0 ? -1 : due + (waiter.load() ? waiter_lead_us : 0));
+}
+
 void *run_timers(void *)
 {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  long last = now_us();
-  bool idle = true; // nothing was counting down when the thread went to sleep
   while (timer_alive.load()) {
-    const std::uint32_t seen = timer_rung.load();
-    const long t = now_us();
-    const long passed = idle ? 0 : (t - last) * (TIMERS_PER_SECOND / 1000) / 1000;
-    last = t;
-    const long next = _handle_timer_tick(int(passed));
-    idle = !any_timer();
-    timespec limit{};
-    timespec *until = nullptr;
-    if (!idle) {
-      const long us = next * 1000 / (TIMERS_PER_SECOND / 1000);
-      limit = {us / 1'000'000, (us % 1'000'000) * 1000};
-      until = &limit;
-    }
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&timer_rung), FUTEX_WAIT_PRIVATE, seen,
-            until, nullptr, 0);
+    const std::uint32_t seen = rung.load();
+    pthread_mutex_lock(&clock_mutex);
+    count_time();
+    pthread_mutex_unlock(&clock_mutex);
+    if (rung.load() != seen)
+      continue; // a ring came while the alarm was being set, which may have put it off
+    pollfd alarm{alarm_fd, POLLIN, 0};
+    poll(&alarm, 1, -1);
+    std::uint64_t expiries;
+    [[maybe_unused]] const ssize_t n = read(alarm_fd, &expiries, sizeof expiries);
     timer_wakeups.fetch_add(1);
   }
   return nullptr;
@@ -83,9 +116,16 @@ void *run_timers(void *)
 
 int start_timers()
 {
+  alarm_fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (alarm_fd < 0)
+    return -1;
+  counting = false;
+  due_us = -1;
   timer_alive = true;
   if (pthread_create(&timer_thread, nullptr, run_timers, nullptr) != 0) {
     timer_alive = false;
+    close(alarm_fd);
+    alarm_fd = -1;
     return -1;
   }
   timer_running = true;
@@ -103,8 +143,10 @@ void stop_timers()
   else
     pthread_join(timer_thread, nullptr);
   timer_running = false;
+  due_us = -1;
+  close(alarm_fd);
+  alarm_fd = -1;
 }
-
 
 std::atomic<bool> probed{false};
 
@@ -163,5 +205,24 @@ void take_timers()
 }
 
 long timer_thread_wakeups() { return timer_wakeups.load(); }
+
+long timers_due_us() { return timer_running ? due_us.load() : -1; }
+
+void wait_for_timers(bool on) { waiter = on && timer_running; }
+
+void serve_timers_here()
+{
+  if (!timer_running)
+    return;
+  const std::uint32_t seen = rung.load();
+  pthread_mutex_lock(&clock_mutex);
+  if (timer_alive.load())
+    count_time();
+  pthread_mutex_unlock(&clock_mutex);
+  // An install while the time was counted may be due before the alarm that was just set: the
+  // timer thread then counts again.
+  if (rung.load() != seen)
+    set_alarm(0);
+}
 
 void timers_changed() { ring_timers(); }
