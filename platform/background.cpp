@@ -187,13 +187,6 @@ void unhook_events()
   hooked = false;
 }
 
-// Whether Xlib holds events that no input round has taken yet; with more, whatever the
-// connection has for it is read first (a reply there is another thread's, and no work here).
-bool queued(int mode = QueuedAlready)
-{
-  return hooked && _xwin.display && XEventsQueued(_xwin.display, mode) > 0;
-}
-
 // ---- The thread ----
 
 void run(bg_func f)
@@ -206,16 +199,37 @@ void run(bg_func f)
   pthread_mutex_unlock(&held_mutex);
 }
 
-// The X handler's round, on whichever thread; the handler is looked up once the handlers may
-// run, as the library may be taking it out.
-void run_x()
+// Every look at the X connection from outside the thread that opens and closes the display is
+// made as a handler's round is made: with the handlers not held off. The library takes the X
+// handler out before it closes the display, so no look can come during or after the close.
+//
+// Whether Xlib holds events that no input round has taken yet (with QueuedAfterReading, what
+// the connection has is read first: a reply there is another thread's, and no work here), and
+// the descriptor to watch for more (-1: none). With round, the X handler's round follows when
+// events wait, or when asked.
+struct x_look {
+  bool waiting = false;
+  int fd = -1;
+};
+
+x_look look_at_x(int mode, bool round = false, bool asked = false)
 {
+  x_look seen;
   pthread_mutex_lock(&held_mutex);
   while (held > 0)
     pthread_cond_wait(&held_cond, &held_mutex);
-  if (x_handler)
-    x_handler(1);
+  if (x_handler) {
+    if (hooked && _xwin.display) {
+      seen.fd = ConnectionNumber(_xwin.display);
+      seen.waiting = XEventsQueued(_xwin.display, mode) > 0;
+    }
+    if (round && (asked || seen.waiting)) {
+      x_handler(1);
+      seen.waiting = false;
+    }
+  }
   pthread_mutex_unlock(&held_mutex);
+  return seen;
 }
 
 void *work(void *)
@@ -231,8 +245,9 @@ void *work(void *)
     const long batch = (sound_batch.load() + call_ns - 1) / call_ns; // calls a batch
     const long now = now_ns();
     const long ticks_for = ticking_until.load() - now; // the ticking thread takes the input
+    const x_look x = look_at_x(QueuedAlready);
     int timeout = -1;
-    if (queued()) {
+    if (x.waiting) {
       timeout = 0;
     } else {
       long due = -1;
@@ -245,8 +260,8 @@ void *work(void *)
     }
     pollfd fds[2] = {{wake_fd, POLLIN, 0}, {-1, POLLIN, 0}};
     nfds_t count = 1;
-    if (x_handler && _xwin.display && ticks_for <= 0)
-      fds[count++] = {ConnectionNumber(_xwin.display), POLLIN, 0};
+    if (x.fd >= 0 && ticks_for <= 0)
+      fds[count++] = {x.fd, POLLIN, 0};
     const int ready = poll(fds, count, timeout);
     wakeups.fetch_add(1);
     if (!alive.load())
@@ -257,8 +272,8 @@ void *work(void *)
     // The connection also carries the replies that other threads wait for: an input round
     // runs for events, and when asked.
     const bool input = ready > 0 && count > 1 && (fds[1].revents & POLLIN) != 0;
-    if (x_handler && (asked || queued(input ? QueuedAfterReading : QueuedAlready)))
-      run_x();
+    if (asked || x.fd >= 0)
+      look_at_x(input ? QueuedAfterReading : QueuedAlready, true, asked);
 
     const long t = now_ns();
     if (!sound) {
@@ -408,10 +423,8 @@ void take_input_at_tick()
     return;
   ticking_until = now_ns() + tick_hold_ns;
   taking_input = true;
-  const bool events = XEventsQueued(_xwin.display, QueuedAfterReading) > 0;
+  look_at_x(QueuedAfterReading, true);
   taking_input = false;
-  if (events)
-    run_x();
 }
 
 void leave_input_to_background()
