@@ -185,6 +185,9 @@ bool make_frame(const placement &p)
 // Nothing has been drawn since presenting started: the canvas is black, and so is every frame,
 // which the memory of a new one is. The window then needs no picture, only its background.
 bool blank = false;
+// The window shows nothing but its black background, as the canvas was when it was last shown:
+// what has been drawn since is all marked, and a whole picture needs only that.
+bool window_blank = false;
 
 // Shows the whole canvas through the sink.
 void show_all()
@@ -192,11 +195,13 @@ void show_all()
   if (blank) {
     forget_marks();
     sink.clear_around(0, 0, 0, 0);
+    window_blank = true;
     return;
   }
   const area a = put_out({0, 0, canvas->w, canvas->h});
   forget_marks();
   sink.show(out, &a, 1, at.x, at.y);
+  window_blank = false;
 }
 
 } // namespace
@@ -349,6 +354,7 @@ void present()
     const int count = marked;
     forget_marks();
     sink.show(out, shown, count, at.x, at.y);
+    window_blank = false;
     return;
   }
   for (int i = 0; i < marked; i++)
@@ -360,7 +366,13 @@ void present_all()
 {
   if (to_sink) {
     blank = false;
-    show_all();
+    // On a window that is still black (the title's first picture, say), the picture is what
+    // was drawn since: the rest of it is black as well. That keeps a big window's first
+    // picture as quick as a small one's.
+    if (window_blank)
+      present();
+    else
+      show_all();
     return;
   }
   if (!real)
