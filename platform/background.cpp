@@ -46,7 +46,7 @@ bool on_thread() { return running && pthread_equal(pthread_self(), thread); }
 
 // Until when the thread that ticks takes the X input in itself (CLOCK_MONOTONIC, ns), and
 // whether this thread is doing so just now.
-constexpr long tick_hold_ns = 250'000'000;
+constexpr long tick_hold_ns = 1'000'000'000;
 std::atomic<long> ticking_until{0};
 thread_local bool taking_input = false;
 
@@ -128,32 +128,10 @@ Bool arrived(Display *d, XEvent *e, xEvent *wire)
 
 // Events can also wait where neither the hook nor the connection shows them: a thread waiting
 // for a reply reads whatever the connection holds, and Xlib leaves the events that came after
-// the request it waits for in XCB's own queue, for whoever next reads the connection. Under the
-// library's manager that was its input round 10 ms later; here nothing would read them until
-// the next event. So every thread that has read something under Xlib's lock on the display
-// looks once more as it lets go, and what it takes into Xlib's queue then rings the hook above.
-using lock_fn = void (*)(Display *);
-lock_fn xlib_lock = nullptr;
-lock_fn xlib_unlock = nullptr;
-thread_local unsigned long read_when_locked = 0;
-thread_local bool looking = false;
-
-void lock_display(Display *d)
-{
-  xlib_lock(d);
-  read_when_locked = d->last_request_read;
-}
-
-void unlock_display(Display *d)
-{
-  const bool read = d->last_request_read != read_when_locked;
-  xlib_unlock(d);
-  if (read && !looking) {
-    looking = true;
-    XEventsQueued(d, QueuedAfterReading);
-    looking = false;
-  }
-}
+// the request it waited for in XCB's own queue, for whoever next reads the connection. Under
+// the library's manager that was its input round 10 ms later. Here every look reads the
+// connection first (QueuedAfterReading): the thread that ticks looks at every tick, and before
+// any other wait (leave_input_to_background), and this thread at every turn of its loop.
 
 void hook_events()
 {
@@ -161,14 +139,6 @@ void hook_events()
     return;
   for (int type = KeyPress; type < GenericEvent; type++)
     xlib_wire[type] = XESetWireToEvent(_xwin.display, type, arrived);
-  // Xlib keeps its lock's functions in a record of the display's own, the same for every caller,
-  // extensions included.
-  if (_xwin.display->lock_fns) {
-    xlib_lock = _xwin.display->lock_fns->lock_display;
-    xlib_unlock = _xwin.display->lock_fns->unlock_display;
-    _xwin.display->lock_fns->lock_display = lock_display;
-    _xwin.display->lock_fns->unlock_display = unlock_display;
-  }
   hooked = true;
 }
 
@@ -176,14 +146,9 @@ void unhook_events()
 {
   if (!hooked)
     return;
-  if (_xwin.display) {
+  if (_xwin.display)
     for (int type = KeyPress; type < GenericEvent; type++)
       XESetWireToEvent(_xwin.display, type, xlib_wire[type]);
-    if (xlib_lock && _xwin.display->lock_fns) {
-      _xwin.display->lock_fns->lock_display = xlib_lock;
-      _xwin.display->lock_fns->unlock_display = xlib_unlock;
-    }
-  }
   hooked = false;
 }
 
@@ -245,7 +210,7 @@ void *work(void *)
     const long batch = (sound_batch.load() + call_ns - 1) / call_ns; // calls a batch
     const long now = now_ns();
     const long ticks_for = ticking_until.load() - now; // the ticking thread takes the input
-    const x_look x = look_at_x(QueuedAlready);
+    const x_look x = look_at_x(QueuedAfterReading);
     int timeout = -1;
     if (x.waiting) {
       timeout = 0;
@@ -427,9 +392,15 @@ void take_input_at_tick()
   taking_input = false;
 }
 
-void leave_input_to_background()
+void leave_input_to_background(bool look)
 {
-  if (ticking_until.exchange(0) > now_ns())
+  const bool ticked = ticking_until.exchange(0) > now_ns();
+  if ((look || ticked) && running && !on_thread() && hooked && _xwin.display) {
+    taking_input = true;
+    look_at_x(QueuedAfterReading, true);
+    taking_input = false;
+  }
+  if (ticked)
     ring();
 }
 

@@ -18,14 +18,15 @@ void wake_background();
 
 // For the thread that waits for the ticks of play, each time a tick has woken it: it takes in
 // what the X server has sent itself, right before the tick reads the keys, and for the next
-// 250 ms the background thread leaves the X connection alone (it would otherwise wake up for
+// second the background thread leaves the X connection alone (it would otherwise wake up for
 // every frame's reply as well). A key then waits at most for the next tick, as the tick would
 // not read it sooner anyway.
 void take_input_at_tick();
 
-// For every other wait (for a key, a nap): the background thread watches the X connection
-// again from now on, not 250 ms after the last tick.
-void leave_input_to_background();
+// For every other wait of that thread (for a key, a nap): the background thread watches the X
+// connection again from now on, and what the connection holds is taken in first, with look
+// always, else only after ticks.
+void leave_input_to_background(bool look);
 
 // How often the manager's thread has woken up since the start (for the benchmarks and tests).
 long background_wakeups();

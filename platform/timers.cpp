@@ -6,6 +6,7 @@
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 
@@ -67,14 +68,20 @@ void ring_timers()
   set_alarm(0);
 }
 
-// Whether any callback is installed; read without the library's lock, which only decides how
+// How long until the next callback is due, in the library's timer units; -1 when none is
+// installed. The library's count gives at most 0x8000 units (27.5 ms), so that its thread looks
+// again that often; the game's thread sleeps until the callback itself, as a tick of 35 ms or
+// more would otherwise wake it twice. Read without the library's lock, which only decides how
 // long to sleep: an install rings after its callback is in.
-bool any_timer()
+long next_due()
 {
+  long next = -1;
   for (int i = 0; i < MAX_TIMERS; i++)
-    if ((_timer_queue[i].proc || _timer_queue[i].param_proc) && _timer_queue[i].speed > 0)
-      return true;
-  return false;
+    if ((_timer_queue[i].proc || _timer_queue[i].param_proc) && _timer_queue[i].speed > 0) {
+      const long c = std::max(1L, _timer_queue[i].counter);
+      next = next < 0 ? c : std::min(next, c);
+    }
+  return next;
 }
 
 // Counts the time that passed since the last count, runs the callbacks that are due, and sets
@@ -84,8 +91,9 @@ void count_time()
   const long t = now_us();
   const long passed = counting ? (t - counted_us) * (TIMERS_PER_SECOND / 1000) / 1000 : 0;
   counted_us = t;
-  const long next = _handle_timer_tick(int(passed));
-  counting = any_timer();
+  _handle_timer_tick(int(passed));
+  const long next = next_due();
+  counting = next >= 0;
   // Rounded up, so that a count at that time finds the callback due.
   const long per_ms = TIMERS_PER_SECOND / 1000;
   const long due = counting ? t + (next * 1000 + per_ms - 1) / per_ms : -1;

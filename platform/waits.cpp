@@ -77,8 +77,11 @@ bool catch_key()
 
 void bell::ring()
 {
+  // A sleeper counts itself before the kernel compares the count it saw with rung: either this
+  // sees it, or the kernel sees the raised count and does not put it to sleep.
   rung.fetch_add(1);
-  syscall(SYS_futex, word(*this), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  if (sleepers.load() > 0)
+    syscall(SYS_futex, word(*this), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 void bell::sleep(std::uint32_t seen, std::chrono::nanoseconds limit)
@@ -92,7 +95,9 @@ void bell::sleep(std::uint32_t seen, std::chrono::nanoseconds limit)
   }
   // Returns at once when the bell rang after seen was read; a signal or a spurious wake-up
   // returns early too, and every caller looks again in a loop.
+  sleepers.fetch_add(1);
   syscall(SYS_futex, word(*this), FUTEX_WAIT_PRIVATE, seen, tp, nullptr, 0);
+  sleepers.fetch_sub(1);
 }
 
 void on_wake(void (*work)()) { wake_work = work; }
@@ -131,7 +136,7 @@ int next_key()
 {
   if (!armed)
     return readkey();
-  leave_input_to_background();
+  leave_input_to_background(true);
   for (;;) {
     const std::uint32_t seen = key_bell.rung.load();
     on_waking();
@@ -151,7 +156,7 @@ int next_key()
 
 void nap(int ms)
 {
-  leave_input_to_background();
+  leave_input_to_background(false);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     // Keys ring this bell too; the nap simply sleeps on for what is left.

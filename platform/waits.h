@@ -10,6 +10,7 @@
 // rung since seen was read from rung, or when the time limit runs out (a negative limit: none).
 struct bell {
   std::atomic<std::uint32_t> rung{0};
+  std::atomic<int> sleepers{0}; // a ring with nobody asleep makes no call to the kernel
   void ring();
   void sleep(std::uint32_t seen, std::chrono::nanoseconds limit);
 };

@@ -1,7 +1,9 @@
 """A game that waits sleeps: in the menu and on the help page nothing but a key wakes it, so all
 its threads together wake up only a few times a second (the key wait's safety net once a
 second), where the library's own background thread alone woke a thousand times. A key still
-moves the menu at once afterwards."""
+moves the menu at once afterwards. In play the game goes to sleep once for each tick and once
+for each frame's reply from the X server: no thread of its own wakes for the timer, or for the
+reply meant for the thread that draws."""
 
 import os
 import time
@@ -14,24 +16,35 @@ looks = Looks(game)
 MOST = 10  # wake-ups a second, every thread of the game together
 
 
-def wakeups(pid):
-    """Context switches of every thread so far: each sleep that ended counts one."""
+def wakeups(pid, kinds=("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+    """Context switches of every thread so far: each sleep that ended counts one (voluntary), and
+    so does each time the thread was put off its core (nonvoluntary), which a busy machine adds."""
     n = 0
     for t in os.listdir("/proc/%d/task" % pid):
         try:
             with open("/proc/%d/task/%s/status" % (pid, t)) as f:
                 for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    if line.startswith(kinds):
                         n += int(line.split()[1])
         except FileNotFoundError:
             pass  # a thread that ended meanwhile
     return n
 
 
-def rate(g, seconds=3.0):
-    before, t0 = wakeups(g.proc.pid), time.monotonic()
+def rate(g, seconds=3.0, kinds=None):
+    count = (lambda: wakeups(g.proc.pid, kinds)) if kinds else (lambda: wakeups(g.proc.pid))
+    before, t0 = count(), time.monotonic()
     time.sleep(seconds)
-    return (wakeups(g.proc.pid) - before) / (time.monotonic() - t0)
+    return (count() - before) / (time.monotonic() - t0)
+
+
+FIELD = (23, 23, 594, 434)  # the playing field, inside the walls
+TICK = 0.035  # seconds a tick at the menu's first speed, 3
+PER_TICK = 2.5  # sleeps a tick in play: the tick and the frame's reply, and some room
+
+
+def field(g):
+    return g.shot().crop((FIELD[0], FIELD[1], FIELD[0] + FIELD[2], FIELD[1] + FIELD[3])).tobytes()
 
 
 with Game(game) as g:
@@ -50,4 +63,31 @@ with Game(game) as g:
     for where, r in seen.items():
         print("%s: %.1f wake-ups a second" % (where, r))
         expect(r <= MOST, "%s wakes up %.1f times a second (at most %d)" % (where, r, MOST), g)
-print("a waiting game sleeps: at most %d wake-ups a second in the menu and on a page" % MOST)
+
+    # Two players at speed 3, each holding the left turn from the tenth tick: the worms circle.
+    g.hold("Up")
+    g.wait_until(lambda p: looks.marker_at(p, 1), 5, "the marker on two player game")
+    g.hold("Return", 0.03, 0)
+    g.wait_until(lambda p: looks.marker_entry(p) is None, 10, "the game's field")
+    time.sleep(9 * TICK)
+    # Without the server's key repeat, which goes on for a key held before it was switched off:
+    # every repeat of a held key is an input round of its own.
+    g.link().repeat(False)
+    for k in ("Left", "a"):
+        g.down(k)
+    time.sleep(0.5)
+    before = field(g)
+    sleeps = rate(g, 2.0, ("voluntary_ctxt_switches",))
+    after = field(g)
+    g.link().repeat(True)
+    for k in ("Left", "a"):
+        g.up(k)
+    expect(before != after and looks.marker_entry(g.shot()) is None,
+           "the game did not go on through the measure", g)
+    most = PER_TICK / TICK
+    print("two-player play at speed 3: %.1f sleeps a second (a tick every %d ms)"
+          % (sleeps, TICK * 1000))
+    expect(sleeps <= most, "play sleeps %.1f times a second, more than %.1f a tick"
+           % (sleeps, PER_TICK), g)
+print("a waiting game sleeps: at most %d wake-ups a second in the menu and on a page, and at "
+      "most %.1f a tick in play" % (MOST, PER_TICK))
