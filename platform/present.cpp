@@ -189,6 +189,14 @@ bool blank = false;
 // what has been drawn since is all marked, and a whole picture needs only that.
 bool window_blank = false;
 
+// The frame's memory may still be read by the display, which takes the last picture shown in
+// its own time: it is written again once the display is done with it.
+void settle()
+{
+  if (sink.settle)
+    sink.settle();
+}
+
 // Shows the whole canvas through the sink.
 void show_all()
 {
@@ -198,6 +206,7 @@ void show_all()
     window_blank = true;
     return;
   }
+  settle();
   const area a = put_out({0, 0, canvas->w, canvas->h});
   forget_marks();
   sink.show(out, &a, 1, at.x, at.y);
@@ -349,6 +358,7 @@ void present()
     return;
   if (to_sink) {
     area shown[most_rects];
+    settle();
     for (int i = 0; i < marked; i++)
       shown[i] = put_out(marks[i]);
     const int count = marked;
