@@ -1,9 +1,9 @@
 """A game that waits sleeps: in the menu and on the help page nothing but a key wakes it, so all
 its threads together wake up only a few times a second (the key wait's safety net once a
 second), where the library's own background thread alone woke a thousand times. A key still
-moves the menu at once afterwards. In play the game goes to sleep once for each tick and once
-for each frame's reply from the X server: no thread of its own wakes for the timer, or for the
-reply meant for the thread that draws."""
+moves the menu at once afterwards. In play the game goes to sleep once for each tick: no thread
+of its own wakes for the timer or for the X server's answers, and the thread that draws does not
+wait for the server to take each frame."""
 
 import os
 import time
@@ -40,7 +40,7 @@ def rate(g, seconds=3.0, kinds=None):
 
 FIELD = (23, 23, 594, 434)  # the playing field, inside the walls
 TICK = 0.035  # seconds a tick at the menu's first speed, 3
-PER_TICK = 2.5  # sleeps a tick in play: the tick and the frame's reply, and some room
+PER_TICK = 1.5  # sleeps a tick in play: the tick's own, and room for the second's count
 
 
 def field(g):
