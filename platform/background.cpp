@@ -131,7 +131,8 @@ Bool arrived(Display *d, XEvent *e, xEvent *wire)
 // the request it waited for in XCB's own queue, for whoever next reads the connection. Under
 // the library's manager that was its input round 10 ms later. Here every look reads the
 // connection first (QueuedAfterReading): the thread that ticks looks at every tick, and before
-// any other wait (leave_input_to_background), and this thread at every turn of its loop.
+// any other sleep once it has read something (look_before_sleeping), and this thread at every
+// turn of its loop.
 
 void hook_events()
 {
@@ -392,16 +393,26 @@ void take_input_at_tick()
   taking_input = false;
 }
 
-void leave_input_to_background(bool look)
+void leave_input_to_background()
 {
-  const bool ticked = ticking_until.exchange(0) > now_ns();
-  if ((look || ticked) && running && !on_thread() && hooked && _xwin.display) {
-    taking_input = true;
-    look_at_x(QueuedAfterReading, true);
-    taking_input = false;
-  }
-  if (ticked)
+  if (ticking_until.exchange(0) > now_ns())
     ring();
+}
+
+void look_before_sleeping()
+{
+  static thread_local unsigned long read_when_looked = 0;
+  if (!running || on_thread() || !hooked || !_xwin.display)
+    return;
+  // Xlib counts each answer and event it reads; nothing read since the last look, nothing can
+  // be waiting where the connection does not show it.
+  const unsigned long read = _xwin.display->last_request_read;
+  if (read == read_when_looked)
+    return;
+  taking_input = true;
+  look_at_x(QueuedAfterReading, true);
+  taking_input = false;
+  read_when_looked = _xwin.display->last_request_read;
 }
 
 long background_wakeups() { return wakeups.load(); }

@@ -24,9 +24,13 @@ void wake_background();
 void take_input_at_tick();
 
 // For every other wait of that thread (for a key, a nap): the background thread watches the X
-// connection again from now on, and what the connection holds is taken in first, with look
-// always, else only after ticks.
-void leave_input_to_background(bool look);
+// connection again from now on, not a second after the last tick.
+void leave_input_to_background();
+
+// For a thread that is about to sleep (for a key, a nap), after it may have waited for an answer
+// from the X server: the events that came behind that answer are taken in now, as the
+// connection no longer shows them to the background thread.
+void look_before_sleeping();
 
 // How often the manager's thread has woken up since the start (for the benchmarks and tests).
 long background_wakeups();

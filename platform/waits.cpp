@@ -136,7 +136,7 @@ int next_key()
 {
   if (!armed)
     return readkey();
-  leave_input_to_background(true);
+  leave_input_to_background();
   for (;;) {
     const std::uint32_t seen = key_bell.rung.load();
     on_waking();
@@ -150,13 +150,14 @@ int next_key()
         settled = seen;
       continue;
     }
+    look_before_sleeping();
     key_bell.sleep(seen, key_net);
   }
 }
 
 void nap(int ms)
 {
-  leave_input_to_background(false);
+  leave_input_to_background();
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     // Keys ring this bell too; the nap simply sleeps on for what is left.
@@ -165,6 +166,7 @@ void nap(int ms)
     const auto left = until - std::chrono::steady_clock::now();
     if (closing() || left <= left.zero())
       return;
+    look_before_sleeping();
     key_bell.sleep(seen, left);
   }
 }
