@@ -1,5 +1,6 @@
 #include "platform/timers.h"
 
+#include "platform/background.h"
 #include "platform/shared.h"
 #include "platform/waits.h"
 
@@ -165,6 +166,30 @@ void probe()
   tick_bell.ring();
 }
 
+// When the next callback is due (CLOCK_MONOTONIC, microseconds); -1 when none is installed or
+// the game's timer thread is not in use.
+long timers_due_us() { return timer_running ? due_us.load() : -1; }
+
+// A thread starts (on) or stops (off) waiting for the tick: while one waits, the timer thread's
+// alarm stands a few milliseconds after each callback's time.
+void wait_for_timers(bool on) { waiter = on && timer_running; }
+
+// The time counted on the waiting thread, when a callback is due.
+void serve_timers_here()
+{
+  if (!timer_running)
+    return;
+  const std::uint32_t seen = rung.load();
+  pthread_mutex_lock(&clock_mutex);
+  if (timer_alive.load())
+    count_time();
+  pthread_mutex_unlock(&clock_mutex);
+  // An install while the time was counted may be due before the alarm that was just set: the
+  // timer thread then counts again.
+  if (rung.load() != seen)
+    set_alarm(0);
+}
+
 } // namespace
 
 void blocker()
@@ -214,23 +239,37 @@ void take_timers()
 
 long timer_thread_wakeups() { return timer_wakeups.load(); }
 
-long timers_due_us() { return timer_running ? due_us.load() : -1; }
-
-void wait_for_timers(bool on) { waiter = on && timer_running; }
-
-void serve_timers_here()
-{
-  if (!timer_running)
-    return;
-  const std::uint32_t seen = rung.load();
-  pthread_mutex_lock(&clock_mutex);
-  if (timer_alive.load())
-    count_time();
-  pthread_mutex_unlock(&clock_mutex);
-  // An install while the time was counted may be due before the alarm that was just set: the
-  // timer thread then counts again.
-  if (rung.load() != seen)
-    set_alarm(0);
-}
-
 void timers_changed() { ring_timers(); }
+
+void wait_tick()
+{
+  // The tick's timer is served right here when it is due, not by a wake-up of the timer
+  // thread that then wakes this one.
+  wait_for_timers(true);
+  for (;;) {
+    const std::uint32_t seen = tick_bell.rung.load();
+    on_waking();
+    if (block.load() != 0)
+      break;
+    if (closing()) {
+      wait_for_timers(false);
+      return; // the flag stays as it is; nobody steps any more
+    }
+    const long due = timers_due_us();
+    if (due < 0) {
+      tick_bell.sleep(seen, std::chrono::nanoseconds(-1));
+      continue;
+    }
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const long left = due - (t.tv_sec * 1'000'000L + t.tv_nsec / 1000);
+    if (left > 0)
+      tick_bell.sleep(seen, std::chrono::microseconds(left));
+    else
+      serve_timers_here();
+  }
+  wait_for_timers(false);
+  // The keys as they stand at the tick: what the X server has sent comes in now.
+  take_input_at_tick();
+  block = 0;
+}

@@ -9,14 +9,6 @@ void take_timers();
 long timer_thread_wakeups();
 // Wakes that thread to look at the installed timers again: every install of a timer calls it.
 void timers_changed();
-// When the next callback is due (CLOCK_MONOTONIC, microseconds); -1 when none is installed or
-// the game's timer thread is not in use.
-long timers_due_us();
-// For a thread that waits for a tick (on) and stops waiting (off): while it waits, it counts
-// the time itself with serve_timers_here() whenever a callback is due, and the timer thread
-// stays asleep unless that thread is more than a few milliseconds late.
-void wait_for_timers(bool on);
-void serve_timers_here();
 
 // Installs proc as a timer callback every ms milliseconds, as the library counts it.
 void tick_every(void (*proc)(), int ms);
@@ -34,3 +26,8 @@ void wake_timers();
 // fps once a second.
 void blocker();
 void fpscount();
+
+// Sleeps until the tick flag is raised, then lowers it; returns at once, flag untouched, once
+// the window is closing. While it waits, it counts the time itself whenever a callback is due,
+// and the timer thread stays asleep unless the wait is more than a few milliseconds late.
+void wait_tick();

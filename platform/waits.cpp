@@ -3,13 +3,11 @@
 #include "platform/background.h"
 #include "platform/keys.h"
 #include "platform/shared.h"
-#include "platform/timers.h"
 #include "platform/xscreen.h"
 
 #include <allegro.h>
 
 #include <climits>
-#include <ctime>
 #include <thread>
 
 #include <linux/futex.h>
@@ -169,37 +167,4 @@ void nap(int ms)
     look_before_sleeping();
     key_bell.sleep(seen, left);
   }
-}
-
-void wait_tick()
-{
-  // The tick's timer is served right here when it is due, not by a wake-up of the timer
-  // thread that then wakes this one.
-  wait_for_timers(true);
-  for (;;) {
-    const std::uint32_t seen = tick_bell.rung.load();
-    on_waking();
-    if (block.load() != 0)
-      break;
-    if (closing()) {
-      wait_for_timers(false);
-      return; // the flag stays as it is; nobody steps any more
-    }
-    const long due = timers_due_us();
-    if (due < 0) {
-      tick_bell.sleep(seen, std::chrono::nanoseconds(-1));
-      continue;
-    }
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    const long left = due - (t.tv_sec * 1'000'000L + t.tv_nsec / 1000);
-    if (left > 0)
-      tick_bell.sleep(seen, std::chrono::microseconds(left));
-    else
-      serve_timers_here();
-  }
-  wait_for_timers(false);
-  // The keys as they stand at the tick: what the X server has sent comes in now.
-  take_input_at_tick();
-  block = 0;
 }

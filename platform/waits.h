@@ -43,6 +43,3 @@ int next_key();
 // Sleeps for ms milliseconds, or less when the window closes meanwhile.
 void nap(int ms);
 
-// Sleeps until the tick flag is raised, then lowers it; returns at once, flag untouched, once
-// the window is closing.
-void wait_tick();
