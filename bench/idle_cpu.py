@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # usage: /usr/bin/python3 bench/idle_cpu.py --game before=OLD/build/game --game after=build/game [--seconds 10 --rounds 14] [--scale 1,2,4 | --size WxH]
-"""CPU use of every waiting screen and of play, in % of one core, beside a bare program on the
-library as the floor.
+"""CPU use and wake-ups of every waiting screen and of play, in % of one core and per second,
+beside a bare program on the library as the floor and a bare X program as the limit of play.
 
 Every (game directory, screen) pair gets its own Xvfb and its own copy of the game, with sound
 switched off in its allegro.cfg. Each is driven to its screen once and then stopped (SIGSTOP).
@@ -9,8 +9,17 @@ Then, round after round, the pairs take turns: woken, left to settle, measured o
 (utime + stime of the whole process from /proc, every thread included), stopped again. Each
 round starts one pair further on, so a change in the machine's load falls on all alike.
 
+Wake-ups over the same window: the sum over the process's threads (/proc/PID/task/*/status) of
+voluntary_ctxt_switches + nonvoluntary_ctxt_switches at its end minus at its start, divided by
+its length. A voluntary switch is a thread going to sleep (or waiting) and so, once it runs
+again, a sleep that ended in a wake-up; an involuntary one is a thread put off its CPU while it
+ran. Threads that end within a window are missed. The resident set (VmRSS) at the end of each
+window and its peak (VmHWM) go in the table as well, in MiB (mean RSS, highest peak).
+
 The screens: the floor program polling keypressed() every 20 ms and waiting in readkey() (built
-as build/bench/idle_floor), the menu, the help page, name entry (a one-player game ended by
+as build/bench/idle_floor), the limit (build/bench/shm_limit: no library, only Xlib, pushing
+with MIT-SHM what a two-player game at speed 5 changes a tick, 66.7 times a second, at the
+setting's scale), the menu, the help page, name entry (a one-player game ended by
 Escape on a table that a score of 0 enters), the high-score table, one player at speeds 3 and 5,
 two players at speed 5. In play every worm holds its left turn key from its tenth tick or so
 and circles for as long as it lives; the screen is checked before and after each window, and a
@@ -46,6 +55,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SCREENS = [
     ("floor-poll", "bare program, sleeps 20 ms between keypressed polls"),
     ("floor-readkey", "bare program waiting in readkey"),
+    ("limit-two-5", "bare X program pushing two-player speed 5's pixels"),
     ("menu", "the menu"),
     ("help", "a text page (help)"),
     ("name", "name entry"),
@@ -55,6 +65,8 @@ SCREENS = [
     ("two-5", "two players, speed 5"),
 ]
 FLOORS = ("floor-poll", "floor-readkey")
+LIMIT = "limit-two-5"
+SHARED = FLOORS + (LIMIT,)  # one program per setting, not one per game directory
 PLAY = {"one-3": (1, 3), "one-5": (1, 5), "two-5": (2, 5)}
 TURN = ("Left", "a")  # player 1's and player 2's left turn
 FIELD = (23, 23, 594, 434)
@@ -84,7 +96,7 @@ def settings(scale_list, size):
 class Subject:
     """One (game directory, screen) pair: its program, parked on its screen."""
 
-    def __init__(self, label, game_dir, screen, floor_program, setting):
+    def __init__(self, label, game_dir, screen, floor_program, setting, limit_program):
         self.label, self.game_dir, self.screen = label, game_dir, screen
         self.setting = setting
         self.games = 0
@@ -96,13 +108,16 @@ class Subject:
             scores = R.table_bytes(999999)  # no score does: a game ends straight in the menu
         if screen in FLOORS:
             self.rig = R.Rig(None, floor_program, [screen.split("-")[1]], size=setting.size)
+        elif screen == LIMIT:
+            # the scale the game is expected to show on this screen
+            self.rig = R.Rig(None, limit_program, [str(setting.scales[0])], size=setting.size)
         else:
             self.looks = R.Looks(game_dir)
             self.rig = R.Rig(game_dir, scores=scores, config=setting.cfg, size=setting.size,
                              scales=setting.scales)
         try:
-            if screen in FLOORS:
-                self.rig.wait_for(self.on_screen, 20, "floor program's screen", poll=0.02)
+            if screen in SHARED:
+                self.rig.wait_for(self.on_screen, 20, "%s program's screen" % screen, poll=0.02)
             else:
                 self.reach()
         except BaseException:
@@ -173,7 +188,7 @@ class Subject:
         g, looks = self.rig, self.looks
         if not g.running():
             return False
-        if self.screen in FLOORS:
+        if self.screen in SHARED:  # the limit paints the floor's colour too
             return g.view.grab(320, 240, 1, 1).getpixel((0, 0)) == R.FLOOR_COLOUR
         if self.screen == "menu":
             return looks.marker_at(g.view, 0)
@@ -187,7 +202,8 @@ class Subject:
 
     def window(self, seconds, settle):
         """Wakes the program, measures one window and stops it again. Returns (cpu %, run-time %
-        from the scheduler's counters, note); note is empty for a good window."""
+        from the scheduler's counters, wake-ups a second, (VmRSS, VmHWM) in kB at the end,
+        note); note is empty for a good window."""
         g = self.rig
         g.resume()
         try:
@@ -198,11 +214,15 @@ class Subject:
                     raise RuntimeError("%s %s: left its screen" % (self.label, self.screen))
                 self.new_game()
             pid = g.proc.pid
-            c0, n0, t0 = R.cpu_seconds(pid), R.run_ns(pid), time.monotonic()
+            c0, n0, w0 = R.cpu_seconds(pid), R.run_ns(pid), R.wakeups(pid)
+            t0 = time.monotonic()
             time.sleep(seconds)
-            c1, n1, t1 = R.cpu_seconds(pid), R.run_ns(pid), time.monotonic()
+            c1, n1, w1 = R.cpu_seconds(pid), R.run_ns(pid), R.wakeups(pid)
+            t1 = time.monotonic()
+            mem = R.memory_kb(pid)
             note = "" if self.on_screen() else "left its screen during the window"
-            return 100 * (c1 - c0) / (t1 - t0), 100 * (n1 - n0) / 1e9 / (t1 - t0), note
+            return (100 * (c1 - c0) / (t1 - t0), 100 * (n1 - n0) / 1e9 / (t1 - t0),
+                    (w1 - w0) / (t1 - t0), mem, note)
         finally:
             g.pause()
 
@@ -233,36 +253,58 @@ def fmt(x, places=2, sign=False):
     return ("%+.*f" if sign else "%.*f") % (places, x)
 
 
+def field(records, key):
+    """The values of key over the windows that have one (an older CSV has no wake-ups)."""
+    return [r[key] for r in records if r.get(key) is not None]
+
+
+def mib(kb):
+    return kb / 1024 if kb == kb else kb
+
+
 def report(samples, labels, screens):
-    """samples: {(label, screen): [cpu %]}. The floors are shared by every game directory."""
+    """samples: {(label, screen): [window]}, a window a dict of cpu, wake (a second), rss and hwm
+    (kB), each None where the CSV had none. The floors and the limit are shared by every game
+    directory."""
     names = dict(SCREENS)
-    floor = samples.get(("", "floor-poll"), [])
+    floor = field(samples.get(("", "floor-poll"), []), "cpu")
     out = []
     for label in labels:
         out.append("\n### %s\n" % label)
-        out.append("| what | CPU % of a core | sd | n | against the polling floor |")
-        out.append("|---|---|---|---|---|")
+        out.append("| what | CPU % of a core | sd | n | against the polling floor | "
+                   "wake-ups/s | sd | RSS MiB | peak RSS MiB |")
+        out.append("|---|---|---|---|---|---|---|---|---|")
         for s in screens:
-            xs = samples.get(("" if s in FLOORS else label, s), [])
+            got = samples.get(("" if s in SHARED else label, s), [])
+            xs = field(got, "cpu")
             m, sd = mean_sd(xs)
             d, se = diff(xs, floor) if s != "floor-poll" else (float("nan"), float("nan"))
             against = "-" if d != d else "%s +- %s" % (fmt(d, sign=True), fmt(se))
-            out.append("| %s | %s | %s | %d | %s |" % (names[s], fmt(m), fmt(sd), len(xs),
-                                                        against))
+            wm, wsd = mean_sd(field(got, "wake"))
+            rss = mean_sd(field(got, "rss"))[0]
+            hwm = max(field(got, "hwm"), default=float("nan"))
+            out.append("| %s | %s | %s | %d | %s | %s | %s | %s | %s |"
+                       % (names[s], fmt(m), fmt(sd), len(xs), against, fmt(wm, 1), fmt(wsd, 1),
+                          fmt(mib(rss), 1), fmt(mib(hwm), 1)))
     if len(labels) > 1:
         first = labels[0]
         out.append("\n### against %s\n" % first)
-        out.append("| what | " + " | ".join(labels) + " | " +
+        out.append("| what | " + " | ".join("%s CPU %%" % l for l in labels) + " | " +
+                   " | ".join("%s - %s" % (l, first) for l in labels[1:]) + " | " +
+                   " | ".join("%s wake-ups/s" % l for l in labels) + " | " +
                    " | ".join("%s - %s" % (l, first) for l in labels[1:]) + " |")
-        out.append("|---|" + "---|" * (2 * len(labels) - 1))
+        out.append("|---|" + "---|" * (4 * len(labels) - 2))
         for s in screens:
-            if s in FLOORS:
+            if s in SHARED:
                 continue
-            base = samples.get((first, s), [])
-            cells = [fmt(mean_sd(samples.get((l, s), []))[0]) for l in labels]
-            for l in labels[1:]:
-                d, se = diff(samples.get((l, s), []), base)
-                cells.append("%s +- %s" % (fmt(d, sign=True), fmt(se)))
+            cells = []
+            for key, places in (("cpu", 2), ("wake", 1)):
+                base = field(samples.get((first, s), []), key)
+                cells += [fmt(mean_sd(field(samples.get((l, s), []), key))[0], places)
+                          for l in labels]
+                for l in labels[1:]:
+                    d, se = diff(field(samples.get((l, s), []), key), base)
+                    cells.append("%s +- %s" % (fmt(d, places, sign=True), fmt(se, places)))
             out.append("| %s | %s |" % (names[s], " | ".join(cells)))
     return "\n".join(out)
 
@@ -328,7 +370,7 @@ def sound_check(games, seconds, rounds=4):
 
 
 def report_all(samples, labels, screens, names, scales=None):
-    """samples: {(setting, label, screen): [cpu %]}; a table set per setting in names, headed
+    """samples: {(setting, label, screen): [window]}; a table set per setting in names, headed
     by the setting and the scale each game was seen to show (scales: {(setting, label): N})."""
     out = []
     for name in names:
@@ -339,6 +381,14 @@ def report_all(samples, labels, screens, names, scales=None):
             out.append("\n## %s%s" % (name, " (scale seen: %s)" % seen if seen else ""))
         out.append(report(part, labels, screens))
     return "\n".join(out)
+
+
+def number(text):
+    """A CSV cell as a float, None where the column is missing or empty."""
+    try:
+        return float(text) if text not in (None, "") else None
+    except ValueError:
+        return None
 
 
 def from_csv(path):
@@ -354,7 +404,8 @@ def from_csv(path):
             seen.add(row["screen"])
             if row["valid"] == "1":
                 samples.setdefault((name, row["game"], row["screen"]), []).append(
-                    float(row["cpu_percent"]))
+                    {"cpu": float(row["cpu_percent"]), "wake": number(row.get("wakeups_per_s")),
+                     "rss": number(row.get("rss_kb")), "hwm": number(row.get("hwm_kb"))})
     return samples, labels, [s for s, _ in SCREENS if s in seen], names
 
 
@@ -369,6 +420,7 @@ def main():
     ap.add_argument("--floor", default=os.path.join(os.path.dirname(HERE), "build", "bench",
                                                     "idle_floor"),
                     help="the floor program (build/bench/idle_floor)")
+    ap.add_argument("--limit", help="the limit program (shm_limit beside the floor program)")
     ap.add_argument("--screens", default=",".join(s for s, _ in SCREENS),
                     help="a comma list out of: " + ", ".join(s for s, _ in SCREENS))
     ap.add_argument("--csv", default="idle_cpu.csv", help="where every window goes")
@@ -406,6 +458,9 @@ def main():
     if any(s in FLOORS for s in screens) and not os.access(a.floor, os.X_OK):
         sys.exit("no floor program at %s (build with -DWORM_BENCH=ON, or give --floor)"
                  % a.floor)
+    limit = a.limit or os.path.join(os.path.dirname(os.path.abspath(a.floor)), "shm_limit")
+    if LIMIT in screens and not os.access(limit, os.X_OK):
+        sys.exit("no limit program at %s (build with -DWORM_BENCH=ON, or give --limit)" % limit)
 
     # A kill by signal still closes every Xvfb and game through the finally clauses below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
@@ -419,13 +474,13 @@ def main():
     try:
         pairs = []
         for place in places:
-            pairs += [(place, "", s) for s in screens if s in FLOORS]
+            pairs += [(place, "", s) for s in screens if s in SHARED]
             pairs += [(place, label, s) for label, _ in games for s in screens
-                      if s not in FLOORS]
+                      if s not in SHARED]
         dirs = dict(games)
         t = time.time()
         for place, label, s in pairs:
-            sub = Subject(label, dirs.get(label), s, a.floor, place)
+            sub = Subject(label, dirs.get(label), s, a.floor, place, limit)
             sub.rig.pause()
             subjects.append(sub)
         scales = {(sub.setting.name, sub.label): sub.rig.view.scale for sub in subjects
@@ -445,8 +500,8 @@ def main():
             if broken and samples:
                 print("# broken off: the windows measured so far", file=sys.stderr)
                 print(report_all(samples, labels, screens, names, scales), file=sys.stderr)
-        print("# CPU while waiting and playing, %d windows of %g s per screen, interleaved; "
-              "sound off" % (a.rounds, a.seconds))
+        print("# CPU, wake-ups and memory while waiting and playing, %d windows of %g s per "
+              "screen, interleaved; sound off" % (a.rounds, a.seconds))
         print(report_all(samples, labels, screens, names, scales))
         restarted = {(s.setting.name, s.label, s.screen): s.games for s in subjects
                      if s.screen in PLAY}
@@ -466,19 +521,22 @@ def measure(a, subjects, samples):
     with open(a.csv, "w", newline="") as f:
         w = csv.writer(f)
         w.writerow(["round", "slot", "setting", "game", "screen", "seconds", "cpu_percent",
-                    "runtime_percent", "games_started", "valid", "note"])
+                    "runtime_percent", "games_started", "valid", "note", "wakeups_per_s",
+                    "rss_kb", "hwm_kb"])
         for r in range(a.rounds):
             order = subjects[r % len(subjects):] + subjects[:r % len(subjects)]
             for slot, sub in enumerate(order):
                 for _ in range(4):  # a window with a game ended in it is taken again
-                    cpu, run, note = sub.window(a.seconds, a.settle)
+                    cpu, run, wake, (rss, hwm), note = sub.window(a.seconds, a.settle)
                     w.writerow([r, slot, sub.setting.name, sub.label, sub.screen, a.seconds,
                                 "%.4f" % cpu,
-                                "%.4f" % run, sub.games, int(not note), note])
+                                "%.4f" % run, sub.games, int(not note), note, "%.2f" % wake,
+                                rss, hwm])
                     f.flush()
                     if not note:
                         samples.setdefault((sub.setting.name, sub.label, sub.screen),
-                                           []).append(cpu)
+                                           []).append({"cpu": cpu, "wake": wake, "rss": rss,
+                                                       "hwm": hwm})
                         break
                 else:
                     print("%s %s %s: no good window in round %d"

@@ -260,3 +260,32 @@ def run_ns(pid):
 
 def threads(pid):
     return len(os.listdir("/proc/%d/task" % pid))
+
+
+def wakeups(pid):
+    """Context switches summed over the living threads (voluntary_ctxt_switches +
+    nonvoluntary_ctxt_switches of each /proc/PID/task/TID/status): a voluntary one is a sleep or
+    wait that later ended in a wake-up, an involuntary one a thread put off its CPU while it ran.
+    Blind to threads that ended, as run_ns is."""
+    total = 0
+    for t in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, t)) as f:
+                for line in f:
+                    key, _, rest = line.partition(":")
+                    if key in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"):
+                        total += int(rest)
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
+
+
+def memory_kb(pid):
+    """(VmRSS, VmHWM) of the process in kB: its resident set now and at its peak."""
+    got = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            key, _, rest = line.partition(":")
+            if key in ("VmRSS", "VmHWM"):
+                got[key] = int(rest.split()[0])
+    return got.get("VmRSS", 0), got.get("VmHWM", 0)

@@ -107,13 +107,17 @@ int install_with_stamp(const char *name, void (*proc)(), long speed, long period
   static auto *const real_int = real<install_fn>("install_int");
   static auto *const real_ex = real<install_fn>("install_int_ex");
   install_fn call = std::string(name) == "install_int" ? real_int : real_ex;
-  if (proc != blocker || inside)
-    return call(proc, speed);
+  if (proc != blocker || inside) {
+    const int r = call(proc, speed);
+    timers_changed();
+    return r;
+  }
   inside = true;
   auto now = clock_type::now();
   installed = now.time_since_epoch().count();
   start_reference(now, period_ms);
   int r = call(first_blocker, speed);
+  timers_changed();
   inside = false;
   return r;
 }

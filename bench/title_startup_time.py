@@ -7,7 +7,9 @@ extension (every rectangle drawn on the screen is reported the moment the server
 then starts worm in a scratch copy of the game directory, with the game's own allegro.cfg
 (--silent: sound off). The clock runs from just before the program is started to the first
 change of the screen after which a pixel of it is lit (the windows the library opens first are
-black). The game directories take turns run by run, each round starting one further on; every
+black): sixteen rows across the change are read for a lit pixel, as a whole big screen takes
+longer to read than the game takes to draw its next picture, and the changes are taken on a
+thread of their own, each timed as it comes, meanwhile. The game directories take turns run by run, each round starting one further on; every
 run is written to a CSV. A plain DIR counts as a game labelled by its path:
     /usr/bin/python3 bench/title_startup_time.py --game build/game [--runs 15]
 """
@@ -15,12 +17,17 @@ run is written to a CSV. A plain DIR counts as a game labelled by its path:
 import argparse
 import csv
 import os
+import queue
 import signal
 import statistics
 import sys
+import threading
 import time
 
 import rig as R
+
+
+ROWS = 16  # rows read across a change to see whether it lit the screen
 
 
 def first_picture(path, cfg, size, timeout):
@@ -29,19 +36,42 @@ def first_picture(path, cfg, size, timeout):
     damage = None
     try:
         damage = R.Damage(g.display)
+        # The changes are taken as they come on a thread of their own, so that the time of each
+        # is the time it came even while this one reads a big screen to see whether it is lit.
+        came = queue.Queue()
+        done = threading.Event()
+
+        def watch():
+            while not done.is_set():
+                rects = damage.take(0.05)
+                if rects:
+                    came.put(rects)
+
+        watcher = threading.Thread(target=watch, daemon=True)
         t0 = time.perf_counter()
         g.launch()
-        while time.perf_counter() - t0 < timeout:
-            rects = damage.take(0.1)
-            if not rects:
-                g.check_running("before its first picture")
-                continue
-            x0 = min(r[2] for r in rects)
-            y0 = min(r[3] for r in rects)
-            x1 = max(r[2] + r[4] for r in rects)
-            y1 = max(r[3] + r[5] for r in rects)
-            if g.shot_area(x0, y0, x1 - x0, y1 - y0).getbbox() is not None:
-                return 1000 * (rects[-1][0] - t0)
+        watcher.start()
+        try:
+            while time.perf_counter() - t0 < timeout:
+                try:
+                    rects = came.get(timeout=0.1)
+                except queue.Empty:
+                    g.check_running("before its first picture")
+                    continue
+                x0 = min(r[2] for r in rects)
+                y0 = min(r[3] for r in rects)
+                x1 = max(r[2] + r[4] for r in rects)
+                y1 = max(r[3] + r[5] for r in rects)
+                # A few rows across the change, each read in well under a millisecond: reading
+                # the whole of a big screen takes longer than the game takes to draw its next
+                # picture, which the read would then see in place of this one.
+                step = max(1, (y1 - y0) // ROWS)
+                if any(g.shot_area(x0, y, x1 - x0, 1).getbbox() is not None
+                       for y in range(y0 + step // 2, y1, step)):
+                    return 1000 * (rects[-1][0] - t0)
+        finally:
+            done.set()
+            watcher.join()
         raise RuntimeError("no title picture within %g s; worm said: %s"
                            % (timeout, g.output()[-500:]))
     finally:

@@ -182,12 +182,35 @@ bool make_frame(const placement &p)
   return true;
 }
 
+// Nothing has been drawn since presenting started: the canvas is black, and so is every frame,
+// which the memory of a new one is. The window then needs no picture, only its background.
+bool blank = false;
+// The window shows nothing but its black background, as the canvas was when it was last shown:
+// what has been drawn since is all marked, and a whole picture needs only that.
+bool window_blank = false;
+
+// The frame's memory may still be read by the display, which takes the last picture shown in
+// its own time: it is written again once the display is done with it.
+void settle()
+{
+  if (sink.settle)
+    sink.settle();
+}
+
 // Shows the whole canvas through the sink.
 void show_all()
 {
+  if (blank) {
+    forget_marks();
+    sink.clear_around(0, 0, 0, 0);
+    window_blank = true;
+    return;
+  }
+  settle();
   const area a = put_out({0, 0, canvas->w, canvas->h});
   forget_marks();
   sink.show(out, &a, 1, at.x, at.y);
+  window_blank = false;
 }
 
 } // namespace
@@ -214,7 +237,7 @@ bool start_presenting(const frame_sink &to, int w, int h, placement where)
   forget_marks();
   screen = canvas;
   _add_exit_func(give_screen_back, "give_screen_back");
-  sink.clear_around(at.x, at.y, at.w, at.h);
+  blank = true;
   show_all();
   return true;
 }
@@ -287,6 +310,7 @@ void changed(int x, int y, int w, int h)
   area r = meet({x, y, w, h}, {0, 0, canvas->w, canvas->h});
   if (empty(r))
     return;
+  blank = false;
   // Merged with every mark it meets, which may then meet others.
   for (int i = 0; i < marked;) {
     if (meet_or_touch(marks[i], r)) {
@@ -334,11 +358,13 @@ void present()
     return;
   if (to_sink) {
     area shown[most_rects];
+    settle();
     for (int i = 0; i < marked; i++)
       shown[i] = put_out(marks[i]);
     const int count = marked;
     forget_marks();
     sink.show(out, shown, count, at.x, at.y);
+    window_blank = false;
     return;
   }
   for (int i = 0; i < marked; i++)
@@ -349,7 +375,14 @@ void present()
 void present_all()
 {
   if (to_sink) {
-    show_all();
+    blank = false;
+    // On a window that is still black (the title's first picture, say), the picture is what
+    // was drawn since: the rest of it is black as well. That keeps a big window's first
+    // picture as quick as a small one's.
+    if (window_blank)
+      present();
+    else
+      show_all();
     return;
   }
   if (!real)

@@ -34,6 +34,9 @@ struct frame_sink {
   void (*show)(const frame &f, const area *rects, int count, int x, int y);
   // Makes the window black all around a w x h picture at (x, y).
   void (*clear_around)(int x, int y, int w, int h);
+  // Returns once the display has taken what was last shown, before the frame is written again
+  // (null: at once, when show takes the pixels itself).
+  void (*settle)() = nullptr;
 };
 
 // Starts presenting a w x h canvas in frames to sink, placed as where says (a fit placement

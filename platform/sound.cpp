@@ -55,5 +55,12 @@ void drop(MIDI *m)
     destroy_midi(m);
 }
 
-void play_tune(MIDI *m, bool loop) { play_midi(m, loop ? 1 : 0); }
+void play_tune(MIDI *m, bool loop)
+{
+  // Without a MIDI driver the library's player would still step through the tune on the timer
+  // thread, many times a second, to play nothing.
+  if (!midi_driver || midi_driver->id == MIDI_NONE)
+    return;
+  play_midi(m, loop ? 1 : 0);
+}
 void stop_tune() { stop_midi(); }

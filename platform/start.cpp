@@ -1,6 +1,7 @@
 // Start-up, and the release of what every screen shares at the end.
 #include "platform/start.h"
 
+#include "platform/background.h"
 #include "platform/data.h"
 #include "platform/icon.h"
 #include "platform/present.h"
@@ -160,6 +161,8 @@ bool open_game()
   if (!data_ready())
     return false;
   no_library_icon();
+  take_background();
+  take_timers();
   if (allegro_init() != 0) {
     // Without a display the library starts no system at all, and mostly says nothing about it.
     const char *why = allegro_error[0] ? allegro_error : "no display";

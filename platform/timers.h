@@ -2,6 +2,14 @@
 // counters of platform/shared.h.
 #pragma once
 
+// Puts the game's timer thread in place of the library's: it sleeps while no timer is
+// installed. Must come before the library's timer is installed.
+void take_timers();
+// How often that thread has woken up since the start (for the benchmarks and tests).
+long timer_thread_wakeups();
+// Wakes that thread to look at the installed timers again: every install of a timer calls it.
+void timers_changed();
+
 // Installs proc as a timer callback every ms milliseconds, as the library counts it.
 void tick_every(void (*proc)(), int ms);
 // The same, its first call one full period after this returns (which takes up to one idle sleep
@@ -18,3 +26,8 @@ void wake_timers();
 // fps once a second.
 void blocker();
 void fpscount();
+
+// Sleeps until the tick flag is raised, then lowers it; returns at once, flag untouched, once
+// the window is closing. While it waits, it counts the time itself whenever a callback is due,
+// and the timer thread stays asleep unless the wait is more than a few milliseconds late.
+void wait_tick();

@@ -1,5 +1,6 @@
 #include "platform/waits.h"
 
+#include "platform/background.h"
 #include "platform/keys.h"
 #include "platform/shared.h"
 #include "platform/xscreen.h"
@@ -27,8 +28,8 @@ std::atomic<bool> armed{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // How long a key wait sleeps before it looks at the buffer anyway. Every key rings the bell, so
-// this only guards against a key that came some other way: ten looks a second.
-constexpr std::chrono::milliseconds key_net{100};
+// this only guards against a key that came some other way: one look a second.
+constexpr std::chrono::milliseconds key_net{1000};
 // After a ring the key lands in the buffer a few microseconds later (the library calls its
 // keyboard callback just before it stores the key). A wait that finds the bell rung but no key
 // looks again by yielding for half a millisecond, then by short sleeps, in case the input
@@ -74,8 +75,11 @@ bool catch_key()
 
 void bell::ring()
 {
+  // A sleeper counts itself before the kernel compares the count it saw with rung: either this
+  // sees it, or the kernel sees the raised count and does not put it to sleep.
   rung.fetch_add(1);
-  syscall(SYS_futex, word(*this), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  if (sleepers.load() > 0)
+    syscall(SYS_futex, word(*this), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 void bell::sleep(std::uint32_t seen, std::chrono::nanoseconds limit)
@@ -89,7 +93,9 @@ void bell::sleep(std::uint32_t seen, std::chrono::nanoseconds limit)
   }
   // Returns at once when the bell rang after seen was read; a signal or a spurious wake-up
   // returns early too, and every caller looks again in a loop.
+  sleepers.fetch_add(1);
   syscall(SYS_futex, word(*this), FUTEX_WAIT_PRIVATE, seen, tp, nullptr, 0);
+  sleepers.fetch_sub(1);
 }
 
 void on_wake(void (*work)()) { wake_work = work; }
@@ -128,6 +134,7 @@ int next_key()
 {
   if (!armed)
     return readkey();
+  leave_input_to_background();
   for (;;) {
     const std::uint32_t seen = key_bell.rung.load();
     on_waking();
@@ -141,12 +148,14 @@ int next_key()
         settled = seen;
       continue;
     }
+    look_before_sleeping();
     key_bell.sleep(seen, key_net);
   }
 }
 
 void nap(int ms)
 {
+  leave_input_to_background();
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     // Keys ring this bell too; the nap simply sleeps on for what is left.
@@ -155,22 +164,7 @@ void nap(int ms)
     const auto left = until - std::chrono::steady_clock::now();
     if (closing() || left <= left.zero())
       return;
+    look_before_sleeping();
     key_bell.sleep(seen, left);
   }
-}
-
-void wait_tick()
-{
-  for (;;) {
-    const std::uint32_t seen = tick_bell.rung.load();
-    on_waking();
-    if (block.load() != 0)
-      break;
-    if (closing())
-      return; // the flag stays as it is; nobody steps any more
-    tick_bell.sleep(seen, std::chrono::nanoseconds(-1));
-  }
-  block = 0;
-  // The keys held now, not as they were at the library's last look up to 10 ms ago.
-  take_input();
 }

@@ -10,6 +10,7 @@
 // rung since seen was read from rung, or when the time limit runs out (a negative limit: none).
 struct bell {
   std::atomic<std::uint32_t> rung{0};
+  std::atomic<int> sleepers{0}; // a ring with nobody asleep makes no call to the kernel
   void ring();
   void sleep(std::uint32_t seen, std::chrono::nanoseconds limit);
 };
@@ -42,6 +43,3 @@ int next_key();
 // Sleeps for ms milliseconds, or less when the window closes meanwhile.
 void nap(int ms);
 
-// Sleeps until the tick flag is raised, then lowers it; returns at once, flag untouched, once
-// the window is closing.
-void wait_tick();

@@ -2,11 +2,18 @@
 
 #include "platform/xlink.h"
 
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 namespace {
@@ -14,6 +21,29 @@ namespace {
 XImage *image = nullptr;
 XShmSegmentInfo segment{};
 bool shared = false;
+// A picture shown from shared memory that the server may not have read yet: the server says
+// when it has read it with an event of the shared-memory extension, asked for with the last
+// rectangle, which the game takes in on its own and never queues as an event.
+std::atomic<bool> unread{false};
+using wire_hook = Bool (*)(Display *, XEvent *, xEvent *);
+wire_hook xext_completion = nullptr;
+int completion_type = -1;
+
+Bool read_by_server(Display *d, XEvent *e, xEvent *wire)
+{
+  if (xext_completion)
+    xext_completion(d, e, wire);
+  unread = false;
+  return False;
+}
+
+void hear_completions(Display *d)
+{
+  if (completion_type >= 0)
+    return;
+  completion_type = XShmGetEventBase(d) + ShmCompletion;
+  xext_completion = XESetWireToEvent(d, completion_type, read_by_server);
+}
 
 // Where a channel's 8 bits lie in a mask, or -1 when the mask is not 8 bits on a byte.
 int byte_shift(unsigned long mask)
@@ -48,8 +78,20 @@ int note_attach_error(Display *, XErrorEvent *)
   return 0;
 }
 
+// A new image's memory is made ready page by page on a thread of its own while the game goes on
+// (the kernel zeroes each page as it is first touched: at 4x a first whole frame would wait for
+// some 4,800 of them); a page the game reaches first is simply made ready then.
+std::thread readying;
+
+void ready_pages(void *at, std::size_t bytes)
+{
+  readying = std::thread([at, bytes] { madvise(at, bytes, MADV_POPULATE_WRITE); });
+}
+
 void free_image()
 {
+  if (readying.joinable())
+    readying.join();
   if (!image)
     return;
   if (shared) {
@@ -62,6 +104,7 @@ void free_image()
   }
   image = nullptr;
   shared = false;
+  unread = false;
   segment = {};
 }
 
@@ -103,6 +146,7 @@ XImage *shared_image(int w, int h)
     XDestroyImage(im);
     return nullptr;
   }
+  hear_completions(d);
   return im;
 }
 
@@ -132,6 +176,7 @@ bool make(int w, int h, frame &f)
     image = plain_image(w, h);
   if (!image)
     return false;
+  ready_pages(image->data, std::size_t(image->bytes_per_line) * h);
   Visual *v = visual();
   f.pixels = reinterpret_cast<std::uint32_t *>(image->data);
   f.pitch = image->bytes_per_line / 4;
@@ -149,18 +194,43 @@ void show(const frame &, const area *rects, int count, int x, int y)
     return;
   x_lock lock;
   Display *d = _xwin.display;
-  for (int i = 0; i < count; i++) {
+  int last = -1;
+  for (int i = 0; i < count; i++)
+    if (rects[i].w > 0 && rects[i].h > 0)
+      last = i;
+  for (int i = 0; i <= last; i++) {
     const area &r = rects[i];
     if (r.w <= 0 || r.h <= 0)
       continue;
     const auto w = static_cast<unsigned>(r.w), h = static_cast<unsigned>(r.h);
-    if (shared)
-      XShmPutImage(d, _xwin.window, _xwin.gc, image, r.x, r.y, x + r.x, y + r.y, w, h, False);
-    else
+    if (shared) {
+      // The server reads the requests in order: when it says it has read the last, it has read
+      // them all. Raised before the request, as the answer may be taken in on another thread.
+      if (i == last)
+        unread = true;
+      XShmPutImage(d, _xwin.window, _xwin.gc, image, r.x, r.y, x + r.x, y + r.y, w, h,
+                   i == last);
+    } else {
       XPutImage(d, _xwin.window, _xwin.gc, image, r.x, r.y, x + r.x, y + r.y, w, h);
+    }
   }
-  // Taken by the server before the next frame is drawn into the same memory.
-  XSync(d, False);
+  // Sent now, not waited for: the server reads the shared memory as it comes to the request,
+  // and the next frame waits for that (settle) before it is drawn into the same memory. By
+  // then, a tick later, the answer has long come: the game sleeps once a tick, not twice. A
+  // plain image's pixels went with the request.
+  XFlush(d);
+}
+
+void settle()
+{
+  if (!unread || !have_x())
+    return;
+  x_lock lock;
+  // What the connection holds, the server's answer among it; without it, a wait for the server.
+  XEventsQueued(_xwin.display, QueuedAfterReading);
+  if (unread)
+    XSync(_xwin.display, False);
+  unread = false;
 }
 
 void clear_around(int x, int y, int w, int h)
@@ -209,7 +279,7 @@ display_colours colours_of_display()
   return {DefaultDepth(_xwin.display, _xwin.screen), c == TrueColor || c == DirectColor};
 }
 
-frame_sink x_frames() { return {make, show, clear_around}; }
+frame_sink x_frames() { return {make, show, clear_around, settle}; }
 
 void drop_frames()
 {

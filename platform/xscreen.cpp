@@ -613,12 +613,6 @@ void unwatch_window()
   watching = false;
 }
 
-void take_input()
-{
-  if (have_x())
-    _xwin_handle_input();
-}
-
 void push_to_display()
 {
   if (have_x())

@@ -51,10 +51,6 @@ void follow_window();
 // Stops watching, before the library shuts down.
 void unwatch_window();
 
-// Reads the keys that have come from the display since the library last looked, now: the library
-// itself looks only every 10 ms. A tick of play calls it right before it reads the keys.
-void take_input();
-
 // From here on an X error (a request on a window that someone else destroyed, say) is passed
 // over instead of ending the process in the middle of a frame: the game goes on unseen until it
 // is closed or signalled. The connection to the X server lost (the server gone) still ends the

@@ -713,6 +713,21 @@ class Game:
     def __enter__(self):
         return self
 
+    def stacks(self):
+        """Every thread's stack of a game that is still running, from gdb, kept in the scratch
+        folder as stacks.txt and returned; None without gdb or a running game."""
+        if not self.running() or not shutil.which("gdb"):
+            return None
+        try:
+            out = subprocess.run(["gdb", "-q", "-batch", "-nx", "-p", str(self.proc.pid),
+                                  "-ex", "thread apply all bt"],
+                                 capture_output=True, text=True, timeout=60).stdout
+        except subprocess.TimeoutExpired:
+            return None
+        with open(os.path.join(self.folder, "stacks.txt"), "w") as f:
+            f.write(out)
+        return out
+
     def __exit__(self, kind, value, trace):
         if kind is not None:
             self.failed = True
@@ -720,6 +735,11 @@ class Game:
                 print("worm said:", self.output(), file=sys.stderr)
             except OSError:
                 pass  # no log yet: worm never started
+            # A game that failed a wait while still running may be stuck: where it is goes into
+            # the log, which is all that a failed run elsewhere leaves.
+            stacks = self.stacks()
+            if stacks:
+                print("worm's threads when the test failed:\n" + stacks, file=sys.stderr)
         self.close()
         return False
 
