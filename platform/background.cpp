@@ -55,7 +55,8 @@ thread_local bool taking_input = false;
 // The library calls its handlers once for every 10 ms that passed (at most once after a
 // stall of up to 18 ms): a sound driver writes a period each time it finds room for one, and a
 // driver that always has room (a file, say) then writes at the pace of those calls. The game
-// makes the same number of calls for the time that passed, in batches.
+// makes the same calls at the same steps: batches of them a few steps apart, tried, left
+// silent periods of 10 ms in the music.
 constexpr long call_ns = 10'000'000;
 
 long now_ns()
@@ -64,26 +65,6 @@ long now_ns()
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1'000'000'000L + t.tv_nsec;
 }
-
-// How long between batches: a third of the sound driver's buffer, which then never runs below
-// two thirds of it for want of a call; at most 40 ms, at least the library's 10 ms (and 10 ms
-// for a driver whose buffer is not known).
-long batch_ns()
-{
-  if (!digi_driver || digi_driver->id != DIGI_ALSA || !digi_driver->buffer_size)
-    return call_ns;
-  const int rate = get_mixer_frequency();
-  const int period = digi_driver->buffer_size();
-  const int periods = std::max(2, get_config_int("sound", "alsa_numfrags", 5));
-  if (rate <= 0 || period <= 0)
-    return call_ns;
-  const long buffer_ns = 1'000'000'000L / rate * period * periods;
-  return std::clamp(buffer_ns / 3, call_ns, 4 * call_ns);
-}
-
-// Worked out when a sound driver registers its handler, on the thread that installs the sound,
-// so that the manager's thread never reads the library's settings itself.
-std::atomic<long> sound_batch{call_ns};
 
 bool sound_handlers()
 {
@@ -208,7 +189,6 @@ void *work(void *)
   long last = now_ns(); // up to when time was counted, in whole calls
   while (alive.load()) {
     const bool sound = sound_handlers();
-    const long batch = (sound_batch.load() + call_ns - 1) / call_ns; // calls a batch
     const long now = now_ns();
     const long ticks_for = ticking_until.load() - now; // the ticking thread takes the input
     const x_look x = look_at_x(QueuedAfterReading);
@@ -218,7 +198,7 @@ void *work(void *)
     } else {
       long due = -1;
       if (sound)
-        due = std::max(0L, last + (batch - owed) * call_ns - now);
+        due = std::max(0L, last + (1 - owed) * call_ns - now);
       if (ticks_for > 0)
         due = due < 0 ? ticks_for : std::min(due, ticks_for);
       if (due >= 0)
@@ -249,10 +229,10 @@ void *work(void *)
     }
     owed += (t - last) / call_ns;
     last = t - (t - last) % call_ns;
-    if (owed < batch)
+    if (owed < 1)
       continue;
     // After a stall the library makes up for no more than one call's worth; nor does this.
-    for (owed = std::min(owed, batch + 1); owed > 0; owed--)
+    for (owed = std::min(owed, 2L); owed > 0; owed--)
       for (int i = 0; i < used; i++)
         if (handlers[i] != x_handler)
           run(handlers[i]);
@@ -330,8 +310,6 @@ int add(bg_func f)
       // The library registers the X driver's handler right after it opened the display.
       x_handler = f;
       hook_events();
-    } else {
-      sound_batch = batch_ns();
     }
     result = 0;
   }

@@ -6,8 +6,7 @@
 // times a second to call every handler in turn every 10 ms. The game's manager takes its place:
 // the X handler runs when the X connection has something to read, when Xlib has queued events
 // that another thread read in, and when asked; every other handler (a sound driver's) runs as
-// often as under the library's own, every 10 ms of time, but in batches a few tens of
-// milliseconds apart, as long as the sound driver's buffer holds.
+// under the library's own, once every 10 ms, while there is one.
 #pragma once
 
 // Puts the game's manager in the library's place. Must come before allegro_init().

@@ -26,9 +26,11 @@ namespace {
 // installs below wake it, and a timer installed then counts its first period from its install.
 //
 // While the game waits for the tick of play, the waiting thread itself wakes when the next
-// callback is due and counts the time (serve_timers_here); the thread's own alarm then stands a
-// few milliseconds later and is moved on each time, so the thread sleeps through play and only
-// steps in when the game is late, or has gone on to wait for something else.
+// callback is due and counts the time (serve_timers_here); when that callback is the tick's own,
+// the thread's own alarm stands a few milliseconds later and is moved on each time, so the
+// thread sleeps through play and only steps in when the game is late, or has gone on to wait
+// for something else. Any other callback (the MIDI player's) it calls on time itself, as the
+// library's thread does: notes late by up to those 3 ms left silent periods in the music.
 
 pthread_t timer_thread{};
 bool timer_running = false;
@@ -73,14 +75,19 @@ void ring_timers()
 // installed. The library's count gives at most 0x8000 units (27.5 ms), so that its thread looks
 // again that often; the game's thread sleeps until the callback itself, as a tick of 35 ms or
 // more would otherwise wake it twice. Read without the library's lock, which only decides how
-// long to sleep: an install rings after its callback is in.
-long next_due()
+// long to sleep: an install rings after its callback is in. other: the same for every callback
+// but the tick's own, which the waiting thread counts; any other (the MIDI player's, say) the
+// timer thread calls on time, as the thread that ticks may be busy drawing just then.
+long next_due(long &other)
 {
   long next = -1;
+  other = -1;
   for (int i = 0; i < MAX_TIMERS; i++)
     if ((_timer_queue[i].proc || _timer_queue[i].param_proc) && _timer_queue[i].speed > 0) {
       const long c = std::max(1L, _timer_queue[i].counter);
       next = next < 0 ? c : std::min(next, c);
+      if (_timer_queue[i].proc != blocker)
+        other = other < 0 ? c : std::min(other, c);
     }
   return next;
 }
@@ -93,13 +100,21 @@ void count_time()
   const long passed = counting ? (t - counted_us) * (TIMERS_PER_SECOND / 1000) / 1000 : 0;
   counted_us = t;
   _handle_timer_tick(int(passed));
-  const long next = next_due();
+  long other = -1;
+  const long next = next_due(other);
   counting = next >= 0;
   // Rounded up, so that a count at that time finds the callback due.
   const long per_ms = TIMERS_PER_SECOND / 1000;
-  const long due = counting ? t + (next * 1000 + per_ms - 1) / per_ms : -1;
+  auto at = [&](long units) { return t + (units * 1000 + per_ms - 1) / per_ms; };
+  const long due = counting ? at(next) : -1;
   due_us = due;
-  set_alarm(due < 0 ? -1 : due + (waiter.load() ? waiter_lead_us : 0));
+  long alarm = due;
+  if (counting && waiter.load()) {
+    alarm = due + waiter_lead_us;
+    if (other >= 0)
+      alarm = std::min(alarm, at(other));
+  }
+  set_alarm(alarm);
 }
 
 void *run_timers(void *)
