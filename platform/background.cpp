@@ -179,6 +179,15 @@ x_look look_at_x(int mode, bool round = false, bool asked = false)
   return seen;
 }
 
+// The X input taken in on the calling thread, not this one: what the connection holds is read,
+// and the X handler's round runs here if events came, with no ring for this thread.
+void take_input_here()
+{
+  taking_input = true;
+  look_at_x(QueuedAfterReading, true);
+  taking_input = false;
+}
+
 void *work(void *)
 {
   sigset_t all;
@@ -366,9 +375,7 @@ void take_input_at_tick()
   if (!running || on_thread() || !hooked || !_xwin.display)
     return;
   ticking_until = now_ns() + tick_hold_ns;
-  taking_input = true;
-  look_at_x(QueuedAfterReading, true);
-  taking_input = false;
+  take_input_here();
 }
 
 void leave_input_to_background()
@@ -387,9 +394,7 @@ void look_before_sleeping()
   const unsigned long read = _xwin.display->last_request_read;
   if (read == read_when_looked)
     return;
-  taking_input = true;
-  look_at_x(QueuedAfterReading, true);
-  taking_input = false;
+  take_input_here();
   read_when_looked = _xwin.display->last_request_read;
 }
 
