@@ -159,6 +159,8 @@ struct x_look {
   int fd = -1;
 };
 
+constexpr int most_rounds = 4;
+
 x_look look_at_x(int mode, bool round = false, bool asked = false)
 {
   x_look seen;
@@ -171,8 +173,20 @@ x_look look_at_x(int mode, bool round = false, bool asked = false)
       seen.waiting = XEventsQueued(_xwin.display, mode) > 0;
     }
     if (round && (asked || seen.waiting)) {
-      x_handler(1);
-      seen.waiting = false;
+      // A round waits for the server's answer to a request of its own first, and what came
+      // behind that answer waits in XCB's queue, where only a reading look finds it; a round
+      // takes at most 50 events, too. Looked at again until nothing waits, a few rounds at most;
+      // past that, the background thread's next turn takes the rest.
+      for (int rounds = 0; rounds < most_rounds; rounds++) {
+        x_handler(1);
+        // A round may end the program, taking its own handler out and the display with it.
+        seen.waiting = x_handler && hooked && _xwin.display &&
+                       XEventsQueued(_xwin.display, QueuedAfterReading) > 0;
+        if (!seen.waiting)
+          break;
+      }
+      if (seen.waiting && !on_thread())
+        ring();
     }
   }
   pthread_mutex_unlock(&held_mutex);

@@ -239,7 +239,12 @@ bool open_game()
           : !start_presenting(screen, screen_w, screen_h, at, push_to_display))
     return give_up("not enough memory for the picture", "");
   if (own) {
-    on_wake(follow_window);
+    on_wake(
+        [] {
+          follow_window();
+          show_again_when_due();
+        },
+        until_shown_again);
     follow_now();
   }
   // The background and the font in the pixel format of the screen, now that it is known: the

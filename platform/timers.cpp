@@ -272,14 +272,14 @@ void wait_tick()
     }
     const long due = timers_due_us();
     if (due < 0) {
-      tick_bell.sleep(seen, std::chrono::nanoseconds(-1));
+      tick_bell.sleep(seen, sleep_at_most(std::chrono::nanoseconds(-1)));
       continue;
     }
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     const long left = due - (t.tv_sec * 1'000'000L + t.tv_nsec / 1000);
     if (left > 0)
-      tick_bell.sleep(seen, std::chrono::microseconds(left));
+      tick_bell.sleep(seen, sleep_at_most(std::chrono::microseconds(left)));
     else
       serve_timers_here();
   }

@@ -7,6 +7,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <climits>
 #include <thread>
 
@@ -53,6 +54,7 @@ int key_arrived(int k)
 }
 
 void (*wake_work)() = nullptr;
+std::chrono::nanoseconds (*work_due)() = nullptr;
 
 // Looks for a key that has rung but is not in the buffer yet; whether one came.
 bool catch_key()
@@ -98,12 +100,24 @@ void bell::sleep(std::uint32_t seen, std::chrono::nanoseconds limit)
   sleepers.fetch_sub(1);
 }
 
-void on_wake(void (*work)()) { wake_work = work; }
+void on_wake(void (*work)(), std::chrono::nanoseconds (*due)())
+{
+  wake_work = work;
+  work_due = due;
+}
 
 void on_waking()
 {
   if (wake_work)
     wake_work();
+}
+
+std::chrono::nanoseconds sleep_at_most(std::chrono::nanoseconds limit)
+{
+  const std::chrono::nanoseconds due = work_due ? work_due() : std::chrono::nanoseconds(-1);
+  if (due.count() < 0)
+    return limit;
+  return limit.count() < 0 ? due : std::min(limit, due);
 }
 
 void wake_waits()
@@ -149,7 +163,7 @@ int next_key()
       continue;
     }
     look_before_sleeping();
-    key_bell.sleep(seen, key_net);
+    key_bell.sleep(seen, sleep_at_most(key_net));
   }
 }
 
@@ -165,6 +179,6 @@ void nap(int ms)
     if (closing() || left <= left.zero())
       return;
     look_before_sleeping();
-    key_bell.sleep(seen, left);
+    key_bell.sleep(seen, sleep_at_most(left));
   }
 }

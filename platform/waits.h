@@ -20,10 +20,14 @@ extern bell tick_bell; // rung by the timer callbacks
 
 // Work that every wait does each time it wakes, before it looks again (the window's new size,
 // say), on the waiting thread; and a wake-up for every wait, from any thread, for such work.
-void on_wake(void (*work)());
+// due, if given, says how soon the work has something to do by itself (negative: not until it
+// is woken): no wait sleeps past that.
+void on_wake(void (*work)(), std::chrono::nanoseconds (*due)() = nullptr);
 void wake_waits();
 // Runs that work now, as a wait does on waking.
 void on_waking();
+// The longest a wait may sleep, at most limit (negative: no limit), before that work is due.
+std::chrono::nanoseconds sleep_at_most(std::chrono::nanoseconds limit);
 
 // Hooks the keyboard and the window's close button to the bells (on) or unhooks them (off).
 // Until then next_key() is plain readkey(), as for the tests' own keyboards.

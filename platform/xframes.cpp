@@ -8,7 +8,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -28,6 +30,17 @@ std::atomic<bool> unread{false};
 using wire_hook = Bool (*)(Display *, XEvent *, xEvent *);
 wire_hook xext_completion = nullptr;
 int completion_type = -1;
+
+// A compositing manager under load (mutter here, drawing every frame in software) now and then
+// puts only part of a new frame on the screen, and the rest of the screen stays as it was until
+// that part of the window changes again: in a menu that waits for a key, for good. The window
+// itself holds the whole picture. So once the frames have stood still for a moment, the whole
+// frame goes to the window once more as it stands: nothing is drawn again, and a picture that
+// changes every tick never waits for it.
+constexpr std::chrono::milliseconds again_after{250};
+std::chrono::steady_clock::time_point last_shown{};
+bool again_due = false;
+int shown_x = 0, shown_y = 0;
 
 Bool read_by_server(Display *d, XEvent *e, xEvent *wire)
 {
@@ -105,6 +118,7 @@ void free_image()
   image = nullptr;
   shared = false;
   unread = false;
+  again_due = false;
   segment = {};
 }
 
@@ -188,10 +202,21 @@ bool make(int w, int h, frame &f)
   return true;
 }
 
+void send(const area *rects, int count, int x, int y);
+
 void show(const frame &, const area *rects, int count, int x, int y)
 {
   if (!have_x() || !image)
     return;
+  send(rects, count, x, y);
+  last_shown = std::chrono::steady_clock::now();
+  again_due = true;
+  shown_x = x;
+  shown_y = y;
+}
+
+void send(const area *rects, int count, int x, int y)
+{
   x_lock lock;
   Display *d = _xwin.display;
   int last = -1;
@@ -280,6 +305,24 @@ display_colours colours_of_display()
 }
 
 frame_sink x_frames() { return {make, show, clear_around, settle}; }
+
+std::chrono::nanoseconds until_shown_again()
+{
+  if (!again_due)
+    return std::chrono::nanoseconds(-1);
+  const auto left = last_shown + again_after - std::chrono::steady_clock::now();
+  return std::max(left, std::chrono::steady_clock::duration::zero());
+}
+
+void show_again_when_due()
+{
+  if (!again_due || !image || !have_x() ||
+      std::chrono::steady_clock::now() - last_shown < again_after)
+    return;
+  again_due = false;
+  const area whole{0, 0, image->width, image->height};
+  send(&whole, 1, shown_x, shown_y);
+}
 
 void drop_frames()
 {

@@ -5,6 +5,8 @@
 
 #include "platform/present.h"
 
+#include <chrono>
+
 // The frames, where the display can show them as they are made: a true-colour visual of 24-bit
 // colour kept in 32-bit pixels, as X servers give today. False otherwise (an 8-bit or 16-bit
 // screen), and the library's screen is the presenter's target.
@@ -18,5 +20,11 @@ struct display_colours {
 };
 display_colours colours_of_display();
 frame_sink x_frames();
+// Once the frames have stood still for a quarter of a second, the whole frame is shown once more
+// as it stands (a compositing manager under load may have put only part of the last one on the
+// screen): the time until then (negative: nothing is due), and the showing, on the thread that
+// draws, which every wait does as it wakes.
+std::chrono::nanoseconds until_shown_again();
+void show_again_when_due();
 // Gives back the image and its shared memory; safe to call twice.
 void drop_frames();

@@ -281,7 +281,7 @@ def _without_kept_settings(path):
 # in DISPLAY, and how it names itself on its check window (_NET_WM_NAME, the start of it).
 WINDOW_MANAGERS = {
     "openbox": (["openbox"], "Openbox"),
-    "xfwm4": (["xfwm4", "--compositor=off"], "Xfwm4"),
+    "xfwm4": (["dbus-run-session", "--", "xfwm4", "--compositor=off"], "Xfwm4"),
     "icewm": (["icewm"], "IceWM"),
     "fluxbox": (["fluxbox"], "Fluxbox"),
     "mutter": (["dbus-run-session", "--", "mutter", "--x11", "--replace"], "Mutter"),
