@@ -185,6 +185,9 @@ bool make_frame(const placement &p)
 // Nothing has been drawn since presenting started: the canvas is black, and so is every frame,
 // which the memory of a new one is. The window then needs no picture, only its background.
 bool blank = false;
+// The window shows nothing but its black background, as the canvas was when it was last shown:
+// what has been drawn since is all marked, and a whole picture needs only that.
+bool window_blank = false;
 
 // The frame's memory may still be read by the display, which takes the last picture shown in
 // its own time: it is written again once the display is done with it.
@@ -200,12 +203,14 @@ void show_all()
   if (blank) {
     forget_marks();
     sink.clear_around(0, 0, 0, 0);
+    window_blank = true;
     return;
   }
   settle();
   const area a = put_out({0, 0, canvas->w, canvas->h});
   forget_marks();
   sink.show(out, &a, 1, at.x, at.y);
+  window_blank = false;
 }
 
 } // namespace
@@ -359,6 +364,7 @@ void present()
     const int count = marked;
     forget_marks();
     sink.show(out, shown, count, at.x, at.y);
+    window_blank = false;
     return;
   }
   for (int i = 0; i < marked; i++)
@@ -370,7 +376,13 @@ void present_all()
 {
   if (to_sink) {
     blank = false;
-    show_all();
+    // On a window that is still black (the title's first picture, say), the picture is what
+    // was drawn since: the rest of it is black as well. That keeps a big window's first
+    // picture as quick as a small one's.
+    if (window_blank)
+      present();
+    else
+      show_all();
     return;
   }
   if (!real)
