@@ -1,6 +1,6 @@
 #include "play/board.h"
 
-#include <cstdlib>
+#include "play/draws.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ constexpr int plate_h = 35;
 shade pick_tint()
 {
   // Two statements on purpose: the first value is blue, the second red.
-  int blue = std::rand() % 128;
-  int red = std::rand() % 128;
+  int blue = program_draws().next() % 128;
+  int red = program_draws().next() % 128;
   return {red, blue};
 }
 

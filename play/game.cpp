@@ -55,7 +55,7 @@ void setup_game(state &s, int players, int speed, bool timed)
 
   // Only a focus lost from here on pauses the game.
   focus_gone();
-  start_match(s, players, speed, s.happenings);
+  start_match(s, players, speed, program_draws(), s.happenings);
   show(s);
   present_all();
 }
@@ -99,6 +99,8 @@ void release_game(state &s)
 int finish_game(state &s)
 {
   int w = wide(), h = high();
+  // The program's random numbers go on from where the match's stand, as one stream.
+  program_draws() = s.rng;
   // The last frame, tinted as the title tints it, with the plates on top: the background of the
   // screens that follow.
   if (board)

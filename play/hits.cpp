@@ -51,7 +51,7 @@ void eat(match &m, int i, int k, events &out)
     w.wobble = 0;
   out.push_back({happened::ate, std::int8_t(i), std::int8_t(k), std::int8_t(it.dx), {it.x, it.y},
                  w.x});
-  place(it);
+  place(it, m.rng);
 
   // The erased square may have cut into this worm; the other one is left as it is.
   for (int p = 0; p < w.len; p++)
@@ -60,10 +60,10 @@ void eat(match &m, int i, int k, events &out)
 
 } // namespace
 
-void place(entity &it)
+void place(entity &it, draws &r)
 {
-  it.x = 20 + std::rand() % 554;
-  it.y = 20 + std::rand() % 394;
+  it.x = 20 + r.next() % 554;
+  it.y = 20 + r.next() % 394;
 }
 
 void sort(point *points, int newest, int count)

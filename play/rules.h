@@ -3,6 +3,8 @@
 // as a list of events, in the order it happened; the play screen draws and sounds from them.
 #pragma once
 
+#include "play/draws.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +43,7 @@ struct match {
   point trail[2][trail_points] = {};
   entity item[item_count] = {};
   int ended = 0; // 0 while it goes on, else the player on whose account it ended
+  draws rng;     // every random number the game draws: the items' places, the wobble
 };
 
 // The keys of one worm, held or not, as they stood when the tick began.
@@ -86,11 +89,12 @@ point velocity(int d);
 // newest is the index of the head. Points from count on are left alone.
 void sort(point *points, int newest, int count);
 
-// A new random place for an item: x first, then y, its whole picture on the field.
-void place(entity &it);
+// A new random place for an item, drawn from r: x first, then y, its whole picture on the field.
+void place(entity &it, draws &r);
 
-// A fresh game: the worms at their gates, the seven items at random places (their lies events).
-void start_match(match &m, int players, int speed, events &out);
+// A fresh game: the worms at their gates, the seven items at random places (their lies events),
+// drawing from a copy of from, which is the match's own from then on.
+void start_match(match &m, int players, int speed, const draws &from, events &out);
 
 // One tick: Escape, then a step for every worm.
 void tick(match &m, const input &in, events &out);

@@ -36,7 +36,7 @@ void steer(match &m, int i, const steering &keys)
   }
   aim(m, i);
   if (m.worm[i].wobble) {
-    d = d - 1 + std::rand() % 3;
+    d = d - 1 + m.rng.next() % 3;
     m.worm[i].wobble -= 1;
     if (d < 0)
       d = 31;
@@ -70,9 +70,10 @@ point velocity(int d)
           static_cast<std::int32_t>(-8 * std::sin(d * notch))};
 }
 
-void start_match(match &m, int players, int speed, events &out)
+void start_match(match &m, int players, int speed, const draws &from, events &out)
 {
   m = match{};
+  m.rng = from;
   // The key tables, plates and verdict know two players; anything else plays as the nearest.
   m.players = players < 1 ? 1 : players > 2 ? 2 : players;
   m.speed = speed;
@@ -85,7 +86,7 @@ void start_match(match &m, int players, int speed, events &out)
   }
   fill_items(m);
   for (entity &it : m.item)
-    place(it);
+    place(it, m.rng);
   for (int k = 0; k < item_count; k++)
     out.push_back({happened::lies, 0, std::int8_t(k), 0, {m.item[k].x, m.item[k].y},
                    m.item[k].sprite});

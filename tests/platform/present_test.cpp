@@ -1,14 +1,15 @@
 // The picture on big screens: where the window and the picture go, and what reaches the real
 // screen. The presenter is checked at every frame of every screen of the game: what it put on
 // the real screen must be the game's picture, each pixel an n x n block, black around it.
+#include "platform/fit.h"
+#include "platform/present.h"
+#include "platform/shared.h"
+#include "platform/view.h"
+#include "play/draws.h"
 #include "scores/scores.h"
 #include "shell/extro.h"
 #include "shell/intro.h"
-#include "platform/fit.h"
-#include "platform/present.h"
 #include "shell/shell.h"
-#include "platform/view.h"
-#include "platform/shared.h"
 #include "tests/support/harness.h"
 #include "text/text.h"
 
@@ -292,7 +293,7 @@ namespace {
 // Every screen of the game in turn, with the keys a player would press.
 void every_screen()
 {
-  srand(1);
+  program_draws() = draws(1);
   script_keys({key_gap, press(KEY_SPACE)});
   title(quick);
   int choice = 0, speed = 3;

@@ -1,7 +1,8 @@
 // The title's background as the play screen's board draws it: the tint from the first two
 // random draws, blended over the field, and the score plates in the top corners.
-#include "play/board.h"
 #include "platform/shared.h"
+#include "play/board.h"
+#include "play/draws.h"
 #include "tests/play/plates.h"
 #include "tests/support/harness.h"
 
@@ -15,11 +16,11 @@ TEST(TitleTint, FirstRandIsBlueSecondIsRed)
 {
   fresh_world();
   // From seed 1 the first two draws, each % 128, are 103 and 70.
-  std::srand(1);
+  program_draws() = draws(1);
   shade s = pick_tint();
   EXPECT_EQ(s.blue, 103);
   EXPECT_EQ(s.red, 70);
-  std::srand(1);
+  program_draws() = draws(1);
   int c = tint_colour();
   EXPECT_EQ(getr(c), 70);
   EXPECT_EQ(getg(c), 0);
@@ -30,7 +31,7 @@ TEST(TitleTint, DarkOnAnySeed)
 {
   fresh_world();
   for (unsigned seed : {1u, 2u, 7u, 1234u, 99999u, 4000000000u}) {
-    std::srand(seed);
+    program_draws() = draws(seed);
     int c = tint_colour();
     EXPECT_LT(getr(c), 128) << "seed " << seed;
     EXPECT_EQ(getg(c), 0) << "seed " << seed;

@@ -33,7 +33,7 @@ TEST_F(play_test, EndPictureTintsTheLastFrameUnderThePlates)
   s.ended = 1;
   BITMAP *last = create_bitmap(640, 480);
   blit(screen, last, 0, 0, 0, 0, 640, 480);
-  std::srand(5); // the next two draws give the tint: blue 27, then red 93
+  s.rng = draws(5); // the next two draws give the tint: blue 27, then red 93
   EXPECT_EQ(finish_game(s), 7);
 
   // Inside the field the tint (93, 0, 27) lies at half strength over the last frame: over the

@@ -111,7 +111,7 @@ bool play_twice(twin &full, twin &brief, int players, const style &how, unsigned
   for (twin *t : {&full, &brief}) {
     t->use();
     release_game(*t->s);
-    std::srand(seed);
+    program_draws() = draws(seed);
     setup_game(*t->s, players, 1 + int(seed % 5));
   }
   full.s->known.whole = true;
@@ -155,9 +155,9 @@ bool play_twice(twin &full, twin &brief, int players, const style &how, unsigned
       int k = 0;
       for (twin *w : {&full, &brief}) {
         w->use();
-        std::srand(r);
+        w->s->rng = draws(r);
         worm_step(*w->s, i, keys);
-        next[k++] = std::rand();
+        next[k++] = w->s->rng.next();
       }
       saw.steps++;
       for (int q = 0; q < 2; q++) {

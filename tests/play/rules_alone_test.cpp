@@ -247,11 +247,10 @@ TEST(RulesAlone, WholeGamesTellWhatTheyDo)
   for (unsigned seed = 1; seed <= 200; seed++) {
     const int players = 1 + int(seed % 2);
     std::mt19937 rng(seed);
-    std::srand(seed);
     auto m = std::make_unique<match>();
     auto before = std::make_unique<match>();
     events ev;
-    start_match(*m, players, 1 + int(seed % 5), ev);
+    start_match(*m, players, 1 + int(seed % 5), draws(seed), ev);
     ASSERT_EQ(ev.size(), std::size_t(item_count)) << "seed " << seed;
     for (int k = 0; k < item_count; k++)
       ASSERT_TRUE(ev[k].what == happened::lies && ev[k].item == k &&

@@ -104,7 +104,7 @@ TEST_F(play_test, WobbleTakesOneRandomStepATickForItsTicks)
   ASSERT_EQ(want.size(), 101u);
   const int after = 1030478023;
 
-  std::srand(11);
+  s.rng = draws(11);
   std::vector<int> got{s.dir[0]};
   std::vector<std::pair<int, int>> steps, want_steps;
   for (int t = 0; t < 101; t++) {
@@ -122,7 +122,7 @@ TEST_F(play_test, WobbleTakesOneRandomStepATickForItsTicks)
   EXPECT_EQ(steps, want_steps);
   EXPECT_EQ(s.worm[0].wobble, 0);
   EXPECT_EQ(s.dir[0], want.back()) << "the wobble went on past its ticks";
-  EXPECT_EQ(std::rand(), after) << "a tick without wobble drew a random number";
+  EXPECT_EQ(s.rng.next(), after) << "a tick without wobble drew a random number";
 }
 
 TEST_F(play_test, WobbleWrapsAtBothEnds)
@@ -285,7 +285,7 @@ TEST_F(play_test, WhatEachItemDoes)
     std::copy(std::begin(s.item), std::end(s.item), before);
     sounds_heard.clear();
     const int nx = 226, ny = 308; // the next two draws from seed 42, on the field
-    std::srand(42);
+    s.rng = draws(42);
     tick();
 
     std::string what = "speed " + std::to_string(c.speed) + " item " + std::to_string(c.m);

@@ -142,7 +142,7 @@ void play_test::TearDown()
 
 void play_test::start(int players, int speed)
 {
-  std::srand(1);
+  program_draws() = draws(1);
   setup_game(s, players, speed);
   script.clear();
   played = 0;

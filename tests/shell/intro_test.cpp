@@ -1,10 +1,11 @@
-#include "shell/intro.h"
-#include "play/board.h"
 #include "platform/shared.h"
+#include "play/board.h"
+#include "play/draws.h"
+#include "shell/intro.h"
+#include "tests/play/plates.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"
-#include "tests/play/plates.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +204,7 @@ title_run run_title(bool with_files, int music_on)
   music = static_cast<std::uint8_t>(music_on);
   moments.clear();
   seen.clear();
-  std::srand(1);
+  program_draws() = draws(1);
   script_keys({press(KEY_SPACE, ' ')}); // typed during the zoom
   title(test_clock);
   title_run r{moments, seen, keys_left(), {}};
