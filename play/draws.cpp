@@ -30,6 +30,28 @@ int draws::next()
   return static_cast<int>(sum >> 1);
 }
 
+draws::words_of draws::saved() const
+{
+  words_of w{};
+  for (int i = 0; i < words; i++)
+    w[i] = static_cast<std::uint32_t>(state[i]);
+  w[words] = static_cast<std::uint32_t>(front);
+  w[words + 1] = static_cast<std::uint32_t>(rear);
+  return w;
+}
+
+bool draws::restore(const words_of &w)
+{
+  const std::uint32_t f = w[words], r = w[words + 1];
+  if (f >= words || r >= words || f != (r + gap) % words)
+    return false;
+  for (int i = 0; i < words; i++)
+    state[i] = static_cast<std::int32_t>(w[i]);
+  front = static_cast<std::int32_t>(f);
+  rear = static_cast<std::int32_t>(r);
+  return true;
+}
+
 draws &program_draws()
 {
   static draws stream;

@@ -4,6 +4,7 @@
 // of the program draws from one stream that stands where rand() would stand.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 class draws {
@@ -14,6 +15,13 @@ public:
   // The next number, 0 to 2^31 - 1, as rand() gives it.
   int next();
   bool operator==(const draws &) const = default;
+
+  // Its state as words, for a file: the 31 words, then the two places it adds.
+  using words_of = std::array<std::uint32_t, 33>;
+  words_of saved() const;
+  // The state back from such words; false, and nothing changed, for places that no seed gives
+  // (they stand 3 apart, each below 31).
+  bool restore(const words_of &w);
 
 private:
   static constexpr int words = 31, gap = 3;
