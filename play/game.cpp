@@ -9,6 +9,7 @@
 #include "platform/timers.h"
 #include "platform/waits.h"
 #include "play/board.h"
+#include "play/replay.h"
 #include "text/text.h"
 
 #include <memory>
@@ -137,19 +138,52 @@ int finish_game(state &s)
   return s.worm[0].score;
 }
 
-int playgame(int players, int speed)
+int playgame(int players, int speed, replay *keep)
 {
   auto s = std::make_unique<state>(); // two 512-point trails: kept off the stack
+  const draws from = program_draws();
   setup_game(*s, players, speed, true);
+  recorder rec;
+  rec.begin(*s, from);
   while (!s->ended) {
     wait_tick();
     if (closing()) {
       // The window is going: no end picture, no verdict, nothing to score.
       release_game(*s);
+      if (keep)
+        *keep = std::move(rec.game);
       return s->worm[0].score;
     }
-    game_tick(*s);
+    const input in = read_keys(s->keys);
+    play_tick(*s, in);
+    rec.add(in, *s);
     present();
   }
+  if (keep)
+    *keep = std::move(rec.game);
   return finish_game(*s);
+}
+
+long replaygame(const replay &r)
+{
+  auto s = std::make_unique<state>();
+  program_draws() = r.start;
+  setup_game(*s, r.players, r.speed, true);
+  long differs = -1;
+  for (std::size_t t = 0; t < r.ticks.size() && !s->ended; t++) {
+    wait_tick();
+    if (closing() || read_keys(s->keys).escape) {
+      release_game(*s);
+      return differs;
+    }
+    play_tick(*s, r.ticks[t]);
+    present();
+    const std::size_t n = t + 1;
+    const bool marked = n % mark_every == 0 && n / mark_every <= r.marks.size();
+    if (differs < 0 && ((marked && checksum(*s) != r.marks[n / mark_every - 1]) ||
+                        (n == r.ticks.size() && checksum(*s) != r.end)))
+      differs = long(t);
+  }
+  finish_game(*s);
+  return differs;
 }

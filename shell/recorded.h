@@ -1,0 +1,21 @@
+// Recorded games on disk: every game of a run kept in a folder (--record), and one read back
+// (--replay).
+#pragma once
+
+#include "play/replay.h"
+
+#include <string>
+
+// Keeps each game given to it as a file of its own in folder, named for the moment it was kept
+// (game-YYYYMMDD-HHMMSS-N.wormgame), never over another file. A game that cannot be written is
+// told in one line on stderr, and the run goes on.
+struct game_keeper {
+  std::string folder;
+  void keep(const replay &r) const;
+};
+
+// Whether path names a folder that games can be kept in; the reason in one line if not.
+bool usable_folder(const std::string &path, std::string &why);
+
+// The recorded game in the file at path; false with the reason in one line.
+bool read_recorded(const std::string &path, replay &r, std::string &why);
