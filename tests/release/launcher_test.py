@@ -87,7 +87,8 @@ class Scratch:
         shutil.copy(launcher, os.path.join(top, "games", NAME))
         os.chmod(os.path.join(top, "games", NAME), 0o755)
         for name, body in [("worm", 'printf "%s\\n%s\\n" "$ALLEGRO" "$0" > "$WORM_PLAYED"\n'
-                                     'printf %s "${WORM_SCREEN-unset}" > "$WORM_PLAYED.screen"'),
+                                     'printf %s "${WORM_SCREEN-unset}" > "$WORM_PLAYED.screen"\n'
+                                     'printf "%s\\n" "$@" > "$WORM_PLAYED.args"'),
                            ("reset", ": > hiscores"), ("patches.sh", "mkdir -p \"$1/patches\"")]:
             path = os.path.join(private, name)
             with open(path, "w") as f:
@@ -325,6 +326,30 @@ try:
     expect(done.returncode == 2 and len(done.stderr.splitlines()) == 1 and "--scale" in done.stderr
            and not os.path.exists(folder(home)),
            "--scale with no value: status %d, %r" % (done.returncode, done.stderr))
+
+    # A folder to keep games in and a kept game go on to the game made whole from where the
+    # launcher was started (the game runs in the player's folder), spaces and all.
+    here = os.path.realpath(scratch.top)
+    for args, passed in [
+            (["--record", "kept"], ["--record", os.path.join(here, "kept")]),
+            (["--record", "/srv/games kept/"], ["--record", "/srv/games kept/"]),
+            (["--replay", "a game.wormgame"], ["--replay", os.path.join(here, "a game.wormgame")]),
+            (["--window", "--replay", "/x/g.wormgame"], ["--replay", "/x/g.wormgame"]),
+    ]:
+        done = scratch.run(scratch.home(), *args)
+        got = None
+        if os.path.exists(scratch.played + ".args"):
+            with open(scratch.played + ".args") as f:
+                got = f.read().splitlines()
+            os.remove(scratch.played + ".args")
+        expect(done.returncode == 0 and got == passed, "%r: status %d, the game got %r, not %r (%r)"
+               % (args, done.returncode, got, passed, done.stderr))
+    for args in (["--record"], ["--window", "--replay", ""]):
+        home = scratch.home()
+        done = scratch.run(home, *args)
+        expect(done.returncode == 2 and len(done.stderr.splitlines()) == 1 and args[-1 if args[-1] else -2]
+               in done.stderr and not os.path.exists(folder(home)),
+               "%r: status %d, %r" % (args, done.returncode, done.stderr))
 
     # The help, asked for either way, names the options and stops before anything is made.
     for ask in ("--help", "-h"):
