@@ -143,8 +143,10 @@ int playgame(int players, int speed, replay *keep)
   auto s = std::make_unique<state>(); // two 512-point trails: kept off the stack
   const draws from = program_draws();
   setup_game(*s, players, speed, true);
+  // Kept only when asked for: a checksum of the whole record every tick is not free.
   recorder rec;
-  rec.begin(*s, from);
+  if (keep)
+    rec.begin(*s, from);
   while (!s->ended) {
     wait_tick();
     if (closing()) {
@@ -156,7 +158,8 @@ int playgame(int players, int speed, replay *keep)
     }
     const input in = read_keys(s->keys);
     play_tick(*s, in);
-    rec.add(in, *s);
+    if (keep)
+      rec.add(in, *s);
     present();
   }
   if (keep)
