@@ -181,10 +181,7 @@ long replaygame(const replay &r)
     }
     play_tick(*s, r.ticks[t]);
     present();
-    const std::size_t n = t + 1;
-    const bool marked = n % mark_every == 0 && n / mark_every <= r.marks.size();
-    if (differs < 0 && ((marked && checksum(*s) != r.marks[n / mark_every - 1]) ||
-                        (n == r.ticks.size() && checksum(*s) != r.end)))
+    if (differs < 0 && !agrees(r, t + 1, *s))
       differs = long(t);
   }
   finish_game(*s);

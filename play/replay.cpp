@@ -210,18 +210,27 @@ bool decode(const std::vector<std::uint8_t> &bytes, replay &r, std::string &why)
   return true;
 }
 
+bool agrees(const replay &r, std::size_t done, const match &m)
+{
+  const bool marked = done > 0 && done % mark_every == 0 && done / mark_every <= r.marks.size();
+  const bool last = done == r.ticks.size();
+  if (!marked && !last)
+    return true;
+  const std::uint64_t sum = checksum(m);
+  return (!marked || sum == r.marks[done / mark_every - 1]) && (!last || sum == r.end);
+}
+
 long play_back(const replay &r, match &m)
 {
   events ev;
   start_match(m, r.players, r.speed, r.start, ev);
   if (r.ticks.empty())
-    return checksum(m) == r.end ? -1 : 0;
+    return agrees(r, 0, m) ? -1 : 0;
   for (std::size_t t = 0; t < r.ticks.size(); t++) {
     ev.clear();
     tick(m, r.ticks[t], ev);
-    const std::size_t n = t + 1;
-    if (n % mark_every == 0 && checksum(m) != r.marks[n / mark_every - 1])
+    if (!agrees(r, t + 1, m))
       return long(t);
   }
-  return checksum(m) == r.end ? -1 : long(r.ticks.size() - 1);
+  return -1;
 }

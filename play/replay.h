@@ -46,6 +46,10 @@ std::vector<std::uint8_t> encode(const replay &r);
 // whole replay of this format.
 bool decode(const std::vector<std::uint8_t> &bytes, replay &r, std::string &why);
 
+// Whether m, after the first done of r's ticks, agrees with every checksum r holds for that
+// moment: a mark after every 64th tick, the end after the last; true where it holds none.
+bool agrees(const replay &r, std::size_t done, const match &m);
+
 // Plays r on a fresh match (left in m): the number of the first tick whose checksum differs
 // from the file's, or -1 when every one agrees, the end included.
 long play_back(const replay &r, match &m);
