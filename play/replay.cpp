@@ -73,6 +73,13 @@ struct reader {
 
 } // namespace
 
+std::uint64_t seal_of(const std::uint8_t *bytes, std::size_t n)
+{
+  fnv f;
+  f.add(bytes, n);
+  return f.h;
+}
+
 std::uint64_t checksum(const match &m)
 {
   fnv f;
@@ -133,9 +140,7 @@ std::vector<std::uint8_t> encode(const replay &r)
   for (std::uint64_t m : r.marks)
     w.put(m, 8);
   w.put(r.end, 8);
-  fnv seal;
-  seal.add(w.out.data(), w.out.size());
-  w.put(seal.h, 8);
+  w.put(seal_of(w.out.data(), w.out.size()), 8);
   return w.out;
 }
 
@@ -147,11 +152,9 @@ bool decode(const std::vector<std::uint8_t> &bytes, replay &r, std::string &why)
     why = "not a recorded game (it does not start with WORMGAME)";
     return false;
   }
-  fnv seal;
-  seal.add(bytes.data(), bytes.size() - 8);
   rd.at = bytes.size() - 8;
   rd.take(v, 8);
-  if (v != seal.h) {
+  if (v != seal_of(bytes.data(), bytes.size() - 8)) {
     why = "damaged: its seal does not match what it holds";
     return false;
   }

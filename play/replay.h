@@ -33,6 +33,8 @@ struct replay {
 
 // FNV-1a, 64 bits, over everything the rules keep of a game.
 std::uint64_t checksum(const match &m);
+// The seal a file ends with: FNV-1a, 64 bits, of the n bytes before it.
+std::uint64_t seal_of(const std::uint8_t *bytes, std::size_t n);
 
 // Keeps a game as it is played: begin() right after start_match, add() after every tick.
 struct recorder {

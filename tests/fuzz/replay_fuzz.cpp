@@ -3,6 +3,7 @@
 // outside the bytes (the sanitizers watch that), and a replay that is read writes back as the
 // very same bytes. Short ones are played back too, which must end on any keys and any numbers.
 #include "play/replay.h"
+#include "tests/play/resealed.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,19 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::uint8_t> resealed(std::vector<std::uint8_t> b)
-{
-  if (b.size() < 8)
-    return b;
-  b.resize(b.size() - 8);
-  std::uint64_t h = 14695981039346656037ull;
-  for (std::uint8_t c : b)
-    h = (h ^ c) * 1099511628211ull;
-  for (int i = 0; i < 8; i++)
-    b.push_back(std::uint8_t(h >> (8 * i)));
-  return b;
-}
 
 void check(const std::vector<std::uint8_t> &bytes)
 {

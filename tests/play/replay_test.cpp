@@ -1,5 +1,6 @@
 // Recorded games: played from random keys, written, read back and played again.
 #include "play/replay.h"
+#include "tests/play/resealed.h"
 
 #include <gtest/gtest.h>
 
@@ -32,20 +33,6 @@ replay random_game(unsigned seed, match &m)
     rec.add(in, m);
   }
   return rec.game;
-}
-
-// The seal of a file that was changed on purpose, made right again.
-std::vector<std::uint8_t> resealed(std::vector<std::uint8_t> b)
-{
-  if (b.size() < 8)
-    return b;
-  b.resize(b.size() - 8);
-  std::uint64_t h = 14695981039346656037ull;
-  for (std::uint8_t c : b)
-    h = (h ^ c) * 1099511628211ull;
-  for (int i = 0; i < 8; i++)
-    b.push_back(std::uint8_t(h >> (8 * i)));
-  return b;
 }
 
 TEST(Replay, ACorpusOfGamesPlaysBackBitForBit)
