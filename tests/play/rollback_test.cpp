@@ -1,0 +1,239 @@
+// Two sides of a network game, each with its own clock, joined by a pretend network that delays,
+// jitters, reorders and loses datagrams, every message going through its bytes: both must
+// settle the very same game, and it must be the game that its record plays back offline.
+#include "play/rollback.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <random>
+
+namespace {
+
+struct conditions {
+  const char *name;
+  int delay_ms, jitter_ms; // each way
+  double loss;
+  int games;
+};
+
+struct datagram {
+  long at; // when it arrives, in ms
+  std::vector<std::uint8_t> bytes;
+};
+
+struct pipe_to {
+  std::vector<datagram> on_the_way;
+  std::mt19937 rnd;
+  const conditions *c;
+  long sent = 0, lost = 0, bytes = 0;
+
+  void send(long now, const message &m)
+  {
+    sent++;
+    std::vector<std::uint8_t> b = encode_message(m);
+    bytes += long(b.size());
+    if (std::uniform_real_distribution<double>(0, 1)(rnd) < c->loss) {
+      lost++;
+      return;
+    }
+    const int j = c->jitter_ms ? int(rnd() % unsigned(2 * c->jitter_ms + 1)) - c->jitter_ms : 0;
+    on_the_way.push_back({now + std::max(0, c->delay_ms + j), std::move(b)});
+  }
+  // What has arrived by now, in the order it arrived (which jitter may change).
+  std::vector<message> arrived(long now)
+  {
+    std::stable_sort(on_the_way.begin(), on_the_way.end(),
+                     [](const datagram &a, const datagram &b) { return a.at < b.at; });
+    std::vector<message> out;
+    while (!on_the_way.empty() && on_the_way.front().at <= now) {
+      message m;
+      const std::vector<std::uint8_t> &b = on_the_way.front().bytes;
+      EXPECT_TRUE(decode_message(b.data(), b.size(), m));
+      out.push_back(m);
+      on_the_way.erase(on_the_way.begin());
+    }
+    return out;
+  }
+};
+
+// One side's player: heads back toward the middle of the field when it has come far from it,
+// wanders at random near it, and presses Escape at a tick when asked. It sees its own side's
+// match, guesses and all, as a player sees the screen.
+struct player {
+  std::mt19937 keys;
+  long escape_at = -1;
+  std::uint8_t at(long t, const match &m, int i)
+  {
+    const unsigned k = keys() % 16;
+    std::uint8_t b = t == escape_at ? esc_bit : 0;
+    if (t < 3)
+      return b;
+    const point v = velocity(m.dir[i]);
+    const long wx = 297 - m.worm[i].x, wy = 217 - m.worm[i].y;
+    if (wx * wx + wy * wy > 160 * 160) {
+      const bool left = long(v.x) * wy - long(v.y) * wx < 0;
+      return std::uint8_t(b | (left ? left_bit : right_bit) | (k == 0 ? fast_bit : 0));
+    }
+    return std::uint8_t(b | (k > 3 ? left_bit : 0) | (k == 0 ? right_bit : 0) |
+                        (k == 15 ? fast_bit : 0));
+  }
+};
+
+// A side whose match goes wrong after a tick: a fault the checksums must find.
+struct faulty : rollback {
+  long wrong_after;
+  faulty(match &m, int side, long after) : rollback(m, side), wrong_after(after) {}
+  void play(const input &in, bool again) override
+  {
+    rollback::play(in, again);
+    if (played() >= wrong_after)
+      live.worm[0].score += 1;
+  }
+};
+
+struct game_result {
+  std::unique_ptr<match> m[2];
+  std::unique_ptr<rollback> side[2];
+  long ms = 0;
+};
+
+// Plays one game of speed 5 (a tick every 15 ms on each side) between the host (side 0) and the
+// joiner, who starts when the host's start message would reach it.
+game_result play_game(unsigned seed, const conditions &c, long wrong_after = -1,
+                      long escape_at = -1)
+{
+  game_result g;
+  const draws from(seed * 7919u);
+  pipe_to pipes[2]; // pipes[i]: to side i
+  player players[2] = {{std::mt19937(seed * 2 + 1)}, {std::mt19937(seed * 2 + 2)}};
+  players[seed % 2].escape_at = escape_at;
+  for (int i = 0; i < 2; i++) {
+    pipes[i].rnd.seed(seed * 31 + unsigned(i));
+    pipes[i].c = &c;
+    g.m[i] = std::make_unique<match>();
+    events ev;
+    start_match(*g.m[i], 2, 5, from, ev);
+    if (i == 1 && wrong_after >= 0)
+      g.side[i] = std::make_unique<faulty>(*g.m[i], i, wrong_after);
+    else
+      g.side[i] = std::make_unique<rollback>(*g.m[i], i);
+    g.side[i]->begin(from);
+  }
+  const long starts[2] = {0, c.delay_ms};
+  long now = 0;
+  for (; now < 200000; now++) {
+    for (int i = 0; i < 2; i++) {
+      if (now < starts[i] || (now - starts[i]) % 15 != 0)
+        continue;
+      rollback &s = *g.side[i];
+      for (const message &m : pipes[i].arrived(now))
+        s.take(m);
+      s.catch_up();
+      if (s.may_step())
+        s.step(players[i].at(s.played(), *g.m[i], i));
+      pipes[1 - i].send(now, s.keys_message(7));
+    }
+    const bool both_over = g.side[0]->over() && g.side[1]->over();
+    if (both_over || g.side[0]->mismatch() >= 0 || g.side[1]->mismatch() >= 0)
+      break;
+  }
+  g.ms = now;
+  return g;
+}
+
+TEST(Rollback, BothSidesSettleTheGameThatItsRecordPlaysOffline)
+{
+  const conditions table[] = {
+      {"no delay, no loss", 0, 0, 0.0, 10},
+      {"30 ms with 10 ms jitter, 3 % lost", 30, 10, 0.03, 100},
+      {"80 ms with 20 ms jitter, 5 % lost", 80, 20, 0.05, 100},
+      {"150 ms with 60 ms jitter, 20 % lost", 150, 60, 0.20, 10},
+  };
+  for (const conditions &c : table) {
+    long again = 0, most = 0, corrections = 0, ticks = 0, bytes = 0, ms = 0, mismatches = 0;
+    for (int n = 0; n < c.games; n++) {
+      const unsigned seed = unsigned(1000 + n);
+      game_result g = play_game(seed, c);
+      const rollback &a = *g.side[0], &b = *g.side[1];
+      ASSERT_TRUE(a.over() && b.over()) << c.name << ", game " << n << ": not over after "
+                                        << g.ms << " ms";
+      mismatches += (a.mismatch() >= 0) + (b.mismatch() >= 0);
+      EXPECT_EQ(a.end(), b.end()) << c.name << ", game " << n;
+      const std::vector<std::uint8_t> ra = encode(a.record()), rb = encode(b.record());
+      EXPECT_EQ(ra, rb) << c.name << ", game " << n << ": the two records differ";
+      auto offline = std::make_unique<match>();
+      EXPECT_EQ(play_back(a.record(), *offline), -1) << c.name << ", game " << n;
+      EXPECT_EQ(checksum(*offline), checksum(*g.m[0])) << c.name << ", game " << n;
+      EXPECT_EQ(checksum(*g.m[1]), checksum(*g.m[0])) << c.name << ", game " << n;
+      again += a.again_total + b.again_total;
+      corrections += a.corrections + b.corrections;
+      most = std::max({most, a.again_most, b.again_most});
+      ticks += a.end();
+      bytes += long(ra.size());
+      ms += g.ms;
+    }
+    EXPECT_EQ(mismatches, 0) << c.name;
+    if (c.delay_ms > 0) {
+      EXPECT_GT(corrections, 0) << c.name << ": no guess was ever wrong, nothing was tested";
+    }
+    std::printf("%s: %d games, %ld ticks, %ld corrections, %.1f ticks played again each, "
+                "at most %ld\n",
+                c.name, c.games, ticks, corrections,
+                corrections ? double(again) / double(corrections) : 0.0, most);
+  }
+}
+
+TEST(Rollback, EscapeOnOneSideEndsTheGameOnBothAtTheSameTick)
+{
+  const conditions c{"80 ms", 80, 20, 0.05, 1};
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    game_result g = play_game(seed, c, -1, 60);
+    ASSERT_TRUE(g.side[0]->over() && g.side[1]->over()) << "seed " << seed;
+    EXPECT_EQ(g.side[0]->end(), 61) << "seed " << seed;
+    EXPECT_EQ(g.side[1]->end(), 61) << "seed " << seed;
+    EXPECT_EQ(g.m[0]->ended, g.m[1]->ended);
+  }
+}
+
+TEST(Rollback, AMatchThatGoesWrongIsFoundByTheChecksums)
+{
+  const conditions c{"30 ms", 30, 10, 0.03, 1};
+  for (long wrong : {5L, 70L, 200L}) {
+    game_result g = play_game(11, c, wrong);
+    const long seen = std::max(g.side[0]->mismatch(), g.side[1]->mismatch());
+    ASSERT_GE(seen, 0) << "a fault after tick " << wrong << " went unseen";
+    // Found at the first checksum after the fault.
+    EXPECT_EQ(seen, (wrong / mark_every + 1) * mark_every) << "fault after tick " << wrong;
+    EXPECT_FALSE(g.side[0]->may_step() && g.side[1]->may_step());
+  }
+}
+
+TEST(Rollback, ASideWaitsWhenTheOtherFallsTooFarBehind)
+{
+  auto m = std::make_unique<match>();
+  events ev;
+  start_match(*m, 2, 5, draws(3), ev);
+  rollback r(*m, 0);
+  r.begin(draws(3));
+  long steps = 0;
+  player p{std::mt19937(5)};
+  while (r.may_step() && steps < 1000) {
+    r.step(p.at(steps, *m, 0));
+    r.catch_up();
+    steps++;
+  }
+  EXPECT_EQ(steps, lead_limit) << "played on without the other side's keys";
+  EXPECT_EQ(r.settled(), 0);
+  // The other side's keys come in: it settles them and plays on.
+  for (std::uint32_t t = 0; t < 10; t++)
+    r.heard(t, 0);
+  r.catch_up();
+  EXPECT_EQ(r.settled(), 10);
+  EXPECT_TRUE(r.may_step());
+}
+
+} // namespace
