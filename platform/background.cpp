@@ -76,6 +76,11 @@ bool sound_handlers()
 
 // ---- Wake-ups ----
 
+// The socket watched for the waits, and whether it is watched now.
+std::atomic<int> socket_fd{-1};
+std::atomic<bool> socket_armed{false};
+std::atomic<void (*)()> socket_call{nullptr};
+
 void ring()
 {
   if (wake_fd < 0)
@@ -227,11 +232,20 @@ void *work(void *)
       if (due >= 0)
         timeout = int((due + 999'999) / 1'000'000);
     }
-    pollfd fds[2] = {{wake_fd, POLLIN, 0}, {-1, POLLIN, 0}};
+    pollfd fds[3] = {{wake_fd, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
     nfds_t count = 1;
     if (x.fd >= 0 && ticks_for <= 0)
       fds[count++] = {x.fd, POLLIN, 0};
+    const int sock = socket_armed.load() ? socket_fd.load() : -1;
+    const nfds_t sock_at = count;
+    if (sock >= 0)
+      fds[count++] = {sock, POLLIN, 0};
     const int ready = poll(fds, count, timeout);
+    if (ready > 0 && sock >= 0 && (fds[sock_at].revents & (POLLIN | POLLERR | POLLHUP))) {
+      socket_armed = false;
+      if (void (*call)() = socket_call.load())
+        call();
+    }
     wakeups.fetch_add(1);
     if (!alive.load())
       break;
@@ -240,7 +254,7 @@ void *work(void *)
       drain();
     // The connection also carries the replies that other threads wait for: an input round
     // runs for events, and when asked.
-    const bool input = ready > 0 && count > 1 && (fds[1].revents & POLLIN) != 0;
+    const bool input = ready > 0 && sock_at > 1 && (fds[1].revents & POLLIN) != 0;
     if (asked || x.fd >= 0)
       look_at_x(input ? QueuedAfterReading : QueuedAlready, true, asked);
 
@@ -410,6 +424,20 @@ void look_before_sleeping()
     return;
   take_input_here();
   read_when_looked = _xwin.display->last_request_read;
+}
+
+void watch_socket(int fd, void (*readable)())
+{
+  socket_call = readable;
+  socket_fd = fd;
+  socket_armed = fd >= 0;
+  ring();
+}
+
+void rewatch_socket()
+{
+  if (socket_fd.load() >= 0 && !socket_armed.exchange(true))
+    ring();
 }
 
 long background_wakeups() { return wakeups.load(); }

@@ -31,5 +31,11 @@ void leave_input_to_background();
 // connection no longer shows them to the background thread.
 void look_before_sleeping();
 
+// Watches a socket (fd -1: none) for the waits: once it has something to read, readable() runs
+// on the manager's thread, and the socket is not watched again until rewatch_socket(), which
+// the reader calls once it has read everything there was.
+void watch_socket(int fd, void (*readable)());
+void rewatch_socket();
+
 // How often the manager's thread has woken up since the start (for the benchmarks and tests).
 long background_wakeups();

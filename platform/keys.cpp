@@ -35,3 +35,5 @@ bool focus_gone()
   losses_seen = now;
   return gone;
 }
+
+int key_if_any() { return keypressed() ? readkey() : 0; }

@@ -23,6 +23,8 @@ constexpr int KEY_F11 = scancode::f11;
 bool held(int k);
 // Drops every key pressed before a screen came up.
 void discard_keys();
+// The next key in the buffer as readkey() gives it, or 0 at once when none is waiting.
+int key_if_any();
 
 // The keys that the window takes for itself (F11 switches between full screen and a window):
 // they never reach the key queue, so no page takes one for "any key" and no name gets one.

@@ -53,8 +53,9 @@ int key_arrived(int k)
   return k;
 }
 
-void (*wake_work)() = nullptr;
-std::chrono::nanoseconds (*work_due)() = nullptr;
+constexpr int places = 2;
+void (*wake_work[places])() = {};
+std::chrono::nanoseconds (*work_due[places])() = {};
 
 // Looks for a key that has rung but is not in the buffer yet; whether one came.
 bool catch_key()
@@ -100,24 +101,29 @@ void bell::sleep(std::uint32_t seen, std::chrono::nanoseconds limit)
   sleepers.fetch_sub(1);
 }
 
-void on_wake(void (*work)(), std::chrono::nanoseconds (*due)())
+void on_wake(void (*work)(), std::chrono::nanoseconds (*due)(), int place)
 {
-  wake_work = work;
-  work_due = due;
+  if (place < 0 || place >= places)
+    return;
+  wake_work[place] = work;
+  work_due[place] = due;
 }
 
 void on_waking()
 {
-  if (wake_work)
-    wake_work();
+  for (auto *work : wake_work)
+    if (work)
+      work();
 }
 
 std::chrono::nanoseconds sleep_at_most(std::chrono::nanoseconds limit)
 {
-  const std::chrono::nanoseconds due = work_due ? work_due() : std::chrono::nanoseconds(-1);
-  if (due.count() < 0)
-    return limit;
-  return limit.count() < 0 ? due : std::min(limit, due);
+  for (auto *due_of : work_due) {
+    const std::chrono::nanoseconds due = due_of ? due_of() : std::chrono::nanoseconds(-1);
+    if (due.count() >= 0)
+      limit = limit.count() < 0 ? due : std::min(limit, due);
+  }
+  return limit;
 }
 
 void wake_waits()

@@ -31,8 +31,9 @@ void setup_game(state &s, int players, int speed, bool timed = false);
 void game_tick(state &s);
 // One tick of the rules on the given keys, drawn and sounded.
 void play_tick(state &s, const input &in);
-// Draws and sounds what s.happenings tell, in their order.
-void show(state &s);
+// Draws and sounds what s.happenings tell, in their order. Again (a tick played once more after
+// a correction of the network's): drawn only, neither sounded nor counted as a frame.
+void show(state &s, bool again = false);
 
 // The end picture, the two-player penalty and verdict, the release; returns player 1's score.
 int finish_game(state &s);

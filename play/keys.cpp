@@ -16,12 +16,12 @@ void pause_game()
 
 } // namespace
 
-input read_keys(const keymap &keys)
+input read_keys(const keymap &keys, bool may_pause)
 {
   input in;
   // Escape counts as it stood when the tick came; one pressed during the pause does not.
   in.escape = held(KEY_ESC);
-  if (held(KEY_P) || focus_gone())
+  if (may_pause && (held(KEY_P) || focus_gone()))
     pause_game();
   for (int i = 0; i < 2; i++)
     in.worm[i] = {held(keys.left[i]), held(keys.right[i]), held(keys.fast[i])};

@@ -14,4 +14,6 @@ struct keymap {
 // The keys of a tick, each read once: Escape as it stands when the tick comes, then, while P is
 // held or when the window lost the keyboard's focus since the last tick, the pause until Enter
 // (or the window closing), then the worms' keys as they stand after it.
-input read_keys(const keymap &keys);
+// Without may_pause neither P nor a lost focus pauses: in a game over the network, a pause
+// would hold the other player's game as well.
+input read_keys(const keymap &keys, bool may_pause = true);

@@ -25,7 +25,7 @@ steering steering_of(std::uint8_t b)
 
 } // namespace
 
-rollback::rollback(match &m, int side) : live(m), me(side), saved(new match[kept_ticks]) {}
+rollback::rollback(match &m, int side) : live(m), ours(side), saved(new match[kept_ticks]) {}
 
 void rollback::begin(const draws &from) { rec.begin(live, from); }
 
@@ -35,8 +35,8 @@ input rollback::input_of(long t) const
   const std::uint8_t b = t < long(theirs.size()) ? theirs[t] : guessed[t];
   input in;
   in.escape = ((a | b) & esc_bit) != 0;
-  in.worm[me] = steering_of(a);
-  in.worm[1 - me] = steering_of(b);
+  in.worm[ours] = steering_of(a);
+  in.worm[1 - ours] = steering_of(b);
   return in;
 }
 

@@ -91,7 +91,7 @@ private:
   input input_of(long t) const;
   const match &after(long t) const;
 
-  int me;
+  int ours;
   std::vector<std::uint8_t> mine, theirs, guessed;
   std::unique_ptr<match[]> saved;
   long done = 0, sure = 0, they_have = 0, redo = -1, ended_at = -1, parted = -1;

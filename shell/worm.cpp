@@ -6,16 +6,21 @@
 #include "shell/recorded.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
+#include "shell/together.h"
 #include "text/text.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
 namespace {
 
-constexpr const char *usage = "usage: worm [--record FOLDER | --replay FILE]";
+constexpr const char *usage =
+    "usage: worm [--record FOLDER] [--host [PORT] | --join HOST[:PORT]] | worm --replay FILE";
+
+bool all_digits(const char *s) { return *s && std::strspn(s, "0123456789") == std::strlen(s); }
 
 // A recorded game played back, and nothing else: no title, no menu, no farewell.
 int replay_only(const std::string &path)
@@ -43,11 +48,35 @@ int replay_only(const std::string &path)
 int main(int argc, char **argv)
 {
   std::optional<game_keeper> keeper;
-  std::string replay_path;
+  std::string replay_path, host;
+  role net = role::alone;
+  int port = 0;
   for (int i = 1; i < argc; i++) {
-    const bool record = std::strcmp(argv[i], "--record") == 0;
-    const bool again = std::strcmp(argv[i], "--replay") == 0;
-    if ((!record && !again) || i + 1 >= argc || keeper || !replay_path.empty()) {
+    const std::string a = argv[i];
+    if (a == "--host" && net == role::alone) {
+      net = role::host;
+      port = default_port;
+      if (i + 1 < argc && all_digits(argv[i + 1])) {
+        const long p = std::strtol(argv[++i], nullptr, 10);
+        if (std::strlen(argv[i]) > 5 || p < 1 || p > 65535) {
+          std::fprintf(stderr, "worm: --host: no UDP port %s\n", argv[i]);
+          return 2;
+        }
+        port = int(p);
+      }
+      continue;
+    }
+    if (a == "--join" && net == role::alone && i + 1 < argc) {
+      net = role::joiner;
+      if (!parse_place(argv[++i], host, port)) {
+        std::fprintf(stderr, "worm: --join: not HOST or HOST:PORT: %s\n", argv[i]);
+        return 2;
+      }
+      continue;
+    }
+    const bool record = a == "--record";
+    const bool again = a == "--replay";
+    if ((!record && !again) || i + 1 >= argc || (record && keeper) || !replay_path.empty()) {
       std::fprintf(stderr, "%s\n", usage);
       return 2;
     }
@@ -63,11 +92,20 @@ int main(int argc, char **argv)
     }
     keeper = game_keeper{value};
   }
-  if (!replay_path.empty())
+  if (!replay_path.empty()) {
+    if (keeper || net != role::alone) {
+      std::fprintf(stderr, "%s\n", usage);
+      return 2;
+    }
     return replay_only(replay_path);
-
-  if (!open_game())
+  }
+  if (!start_together(net, host, port))
     return 1;
+
+  if (!open_game()) {
+    end_together();
+    return 1;
+  }
   // The last run's settings, before the title: it plays its music only when the music is on.
   kept_settings kept;
 
@@ -81,8 +119,13 @@ int main(int argc, char **argv)
     if (choice == 7 || closing())
       break;
     switch (choice) {
-    case 0:
-    case 1: {
+    case 1:
+      if (together()) {
+        play_together(speed, keeper ? &*keeper : nullptr);
+        break;
+      }
+      [[fallthrough]];
+    case 0: {
       replay game;
       const int score = playgame(choice + 1, speed, keeper ? &game : nullptr);
       if (keeper)
@@ -102,6 +145,7 @@ int main(int argc, char **argv)
     extro();
   // Whatever changed since the last menu, also when the close button or a signal ended the run.
   kept.keep(speed);
+  end_together();
   close_game();
   return 0;
 }

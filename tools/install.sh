@@ -19,7 +19,7 @@ clang_runtime() {
   [ -z "$n" ] || echo "libclang-rt-$n-dev"
 }
 
-play="g++ cmake make pkg-config liballegro4-dev libx11-dev libxrandr-dev libxext-dev freepats"
+play="g++ cmake make pkg-config liballegro4-dev libx11-dev libxrandr-dev libxext-dev libenet-dev freepats"
 test="$play libgtest-dev libbenchmark-dev xvfb xserver-xorg-core xserver-xorg-video-dummy
       x11-xserver-utils xdotool libxtst6 libxdamage1 libxres1 alsa-utils sox timidity
       python3-pil python3-numpy python3-mido clang gdb desktop-file-utils appstream

@@ -86,7 +86,7 @@ struct player {
 // A side whose match goes wrong after a tick: a fault the checksums must find.
 struct faulty : rollback {
   long wrong_after;
-  faulty(match &m, int side, long after) : rollback(m, side), wrong_after(after) {}
+  faulty(match &m, int me, long after) : rollback(m, me), wrong_after(after) {}
   void play(const input &in, bool again) override
   {
     rollback::play(in, again);

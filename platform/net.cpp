@@ -1,0 +1,190 @@
+#include "platform/net.h"
+
+#include "platform/background.h"
+#include "platform/waits.h"
+
+#include <enet/enet.h>
+
+#include <atomic>
+
+namespace {
+
+constexpr int peers = 2; // the player, and room to tell one more that the game is full
+constexpr int channels = 2;
+constexpr int sure_channel = 0, quick_channel = 1;
+
+ENetHost *host = nullptr;
+bool started = false;
+int next_id = 1;
+
+int id_of(ENetPeer *p) { return int(reinterpret_cast<std::intptr_t>(p->data)); }
+
+ENetPeer *peer_of(int who)
+{
+  if (!host)
+    return nullptr;
+  for (std::size_t i = 0; i < host->peerCount; i++) {
+    ENetPeer *p = &host->peers[i];
+    if (p->state != ENET_PEER_STATE_DISCONNECTED && id_of(p) == who)
+      return p;
+  }
+  return nullptr;
+}
+
+// A peer that has vanished is let go within 3 s: a ping every 250 ms, and a reliable command
+// unanswered for 2.5 s ends the link.
+void watch_peer(ENetPeer *p)
+{
+  enet_peer_ping_interval(p, 250);
+  enet_peer_timeout(p, 0, 1000, 2500);
+}
+
+bool start(std::string &why)
+{
+  if (!started) {
+    if (enet_initialize() != 0) {
+      why = "the network library would not start";
+      return false;
+    }
+    started = true;
+  }
+  return true;
+}
+
+void readable() { wake_waits(); }
+
+} // namespace
+
+bool net_listen(int port, std::string &why)
+{
+  if (!start(why))
+    return false;
+  ENetAddress a{};
+  a.host = ENET_HOST_ANY;
+  a.port = enet_uint16(port);
+  host = enet_host_create(&a, peers, channels, 0, 0);
+  if (!host) {
+    why = "cannot take UDP port " + std::to_string(port) + " (is another game on it?)";
+    return false;
+  }
+  return true;
+}
+
+bool net_join(const std::string &name, int port, std::string &why)
+{
+  if (!start(why))
+    return false;
+  ENetAddress a{};
+  if (enet_address_set_host(&a, name.c_str()) != 0) {
+    why = "no address for " + name;
+    return false;
+  }
+  a.port = enet_uint16(port);
+  host = enet_host_create(nullptr, 1, channels, 0, 0);
+  if (!host) {
+    why = "cannot open a UDP socket";
+    return false;
+  }
+  ENetPeer *p = enet_host_connect(host, &a, channels, 0);
+  if (!p) {
+    why = "cannot reach " + name;
+    return false;
+  }
+  p->data = reinterpret_cast<void *>(std::intptr_t(next_id++));
+  watch_peer(p);
+  return true;
+}
+
+bool net_open() { return host != nullptr; }
+
+void net_serve(int ms, void (*take)(const net_event &))
+{
+  if (!host)
+    return;
+  ENetEvent e;
+  int got = enet_host_service(host, &e, enet_uint32(ms));
+  while (got > 0) {
+    net_event out;
+    switch (e.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+      if (!e.peer->data)
+        e.peer->data = reinterpret_cast<void *>(std::intptr_t(next_id++));
+      watch_peer(e.peer);
+      out.what = net_event::joined;
+      out.who = id_of(e.peer);
+      take(out);
+      break;
+    case ENET_EVENT_TYPE_DISCONNECT:
+      out.what = net_event::left;
+      out.who = id_of(e.peer);
+      e.peer->data = nullptr;
+      take(out);
+      break;
+    case ENET_EVENT_TYPE_RECEIVE:
+      out.what = net_event::datagram;
+      out.who = id_of(e.peer);
+      out.bytes.assign(e.packet->data, e.packet->data + e.packet->dataLength);
+      enet_packet_destroy(e.packet);
+      take(out);
+      break;
+    case ENET_EVENT_TYPE_NONE:
+      break;
+    }
+    got = enet_host_check_events(host, &e);
+  }
+  // Everything there was read: the next datagram wakes the waits again.
+  rewatch_socket();
+}
+
+void net_send(int who, const std::vector<std::uint8_t> &bytes, bool sure)
+{
+  ENetPeer *p = peer_of(who);
+  if (!p)
+    return;
+  ENetPacket *packet = enet_packet_create(bytes.data(), bytes.size(),
+                                          sure ? ENET_PACKET_FLAG_RELIABLE
+                                               : ENET_PACKET_FLAG_UNSEQUENCED);
+  if (packet && enet_peer_send(p, sure ? sure_channel : quick_channel, packet) != 0)
+    enet_packet_destroy(packet);
+}
+
+void net_drop(int who, bool later)
+{
+  if (ENetPeer *p = peer_of(who)) {
+    if (later)
+      enet_peer_disconnect_later(p, 0);
+    else
+      enet_peer_disconnect_now(p, 0);
+  }
+}
+
+void net_flush()
+{
+  if (host)
+    enet_host_flush(host);
+}
+
+int net_round_trip(int who)
+{
+  ENetPeer *p = peer_of(who);
+  return p ? int(p->roundTripTime) : -1;
+}
+
+std::uint64_t net_sent_bytes() { return host ? host->totalSentData : 0; }
+std::uint64_t net_received_bytes() { return host ? host->totalReceivedData : 0; }
+
+void net_close()
+{
+  watch_socket(-1, nullptr);
+  if (host) {
+    enet_host_flush(host);
+    enet_host_destroy(host);
+    host = nullptr;
+  }
+  if (started) {
+    enet_deinitialize();
+    started = false;
+  }
+}
+
+void net_wake_waits(bool on) { watch_socket(on && host ? int(host->socket) : -1, readable); }

@@ -1,0 +1,40 @@
+// The network, through ENet: one host that takes players on a UDP port, or one that joins such a
+// host. Datagrams go out on two channels: one for what must arrive (in order), one for what may
+// be lost. The socket joins the waits: a datagram wakes whatever the game is waiting for, and
+// each wait serves the network as it wakes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct net_event {
+  enum kind { joined, left, datagram } what = datagram;
+  int who = 0; // the peer: a small number, the same for one peer from joined to left
+  std::vector<std::uint8_t> bytes;
+};
+
+// Waits for players on port (every address of the machine). False with why on failure.
+bool net_listen(int port, std::string &why);
+// Starts joining host:port. False with why when the host has no address.
+bool net_join(const std::string &host, int port, std::string &why);
+bool net_open();
+// Serves the network for at most ms milliseconds (0: only what is there now), handing every
+// event to take.
+void net_serve(int ms, void (*take)(const net_event &));
+// Sends bytes to who: sure, in order; or as soon as can be, and maybe lost.
+void net_send(int who, const std::vector<std::uint8_t> &bytes, bool sure);
+// Ends the link to who once what was sent sure has gone (later), or at once.
+void net_drop(int who, bool later);
+// Sends what is queued now.
+void net_flush();
+// The round trip to who, in milliseconds, as ENet measures it.
+int net_round_trip(int who);
+// Bytes sent and received since the start, UDP payload only.
+std::uint64_t net_sent_bytes();
+std::uint64_t net_received_bytes();
+// Closes the socket.
+void net_close();
+// Whether the waits are woken for datagrams: on between games, off while a game serves the
+// network at every tick.
+void net_wake_waits(bool on);

@@ -1,0 +1,365 @@
+#include "shell/together.h"
+
+#include "platform/keys.h"
+#include "platform/net.h"
+#include "platform/picture.h"
+#include "platform/present.h"
+#include "platform/shared.h"
+#include "platform/waits.h"
+#include "play/play.h"
+#include "play/replay.h"
+#include "play/wire.h"
+#include "shell/recorded.h"
+#include "text/text.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#ifndef WORM_VERSION
+#define WORM_VERSION "0"
+#endif
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+const std::string version = WORM_VERSION;
+
+role mine = role::alone;
+std::string host_place; // the host as it was given, for the joiner's messages
+int player = 0;        // the other player's link, 0 while there is none
+bool welcomed = false; // it has said hello with our version
+bool refused = false;  // the joiner was turned away
+int their_speed = 0;   // the other player has chosen two players, at this speed (0: not)
+bool started = false;  // the joiner: the host has started a game, as start tells
+message start;
+std::deque<message> inbox; // the words of the game being played
+bool left_us = false;      // the other player left since the game began
+long dropped = 0;          // datagrams that were not one of our messages
+std::uint8_t games = 0;
+
+void send(int who, const message &m, bool sure) { net_send(who, encode_message(m), sure); }
+
+message hello_of(said kind)
+{
+  message m;
+  m.kind = kind;
+  m.version = version;
+  return m;
+}
+
+void lost_player()
+{
+  if (player && welcomed)
+    std::fprintf(stderr, "worm: the other player has left\n");
+  player = 0;
+  welcomed = false;
+  their_speed = 0;
+  started = false;
+  left_us = true;
+}
+
+void take_event(const net_event &e)
+{
+  switch (e.what) {
+  case net_event::joined:
+    if (mine == role::joiner) {
+      player = e.who;
+      send(player, hello_of(said::hello), true);
+    }
+    return; // a host waits for the newcomer's hello
+  case net_event::left:
+    if (e.who == player)
+      lost_player();
+    return;
+  case net_event::datagram:
+    break;
+  }
+  message m;
+  if (!decode_message(e.bytes.data(), e.bytes.size(), m)) {
+    dropped++;
+    return;
+  }
+  if (mine == role::host && m.kind == said::hello) {
+    message no = hello_of(said::refuse);
+    if (m.protocol != wire_protocol || m.version != version) {
+      std::fprintf(stderr, "worm: refused a player of worm %s: this is worm %s\n",
+                   m.version.c_str(), version.c_str());
+      no.reason = refusal::version;
+    } else if (player && player != e.who) {
+      no.reason = refusal::full;
+    } else {
+      player = e.who;
+      welcomed = true;
+      send(player, hello_of(said::hello), true);
+      std::fprintf(stderr, "worm: the other player has joined\n");
+      return;
+    }
+    send(e.who, no, true);
+    net_drop(e.who, true);
+    return;
+  }
+  if (e.who != player) {
+    dropped++;
+    return;
+  }
+  switch (m.kind) {
+  case said::hello: // the host's answer
+    if (m.protocol == wire_protocol && m.version == version) {
+      welcomed = true;
+    } else {
+      std::fprintf(stderr, "worm: the game at %s is worm %s: this is worm %s\n", host_place.c_str(),
+                   m.version.c_str(), version.c_str());
+      refused = true;
+    }
+    break;
+  case said::refuse:
+    if (m.reason == refusal::version)
+      std::fprintf(stderr, "worm: the game at %s is worm %s: this is worm %s\n", host_place.c_str(),
+                   m.version.c_str(), version.c_str());
+    else
+      std::fprintf(stderr, "worm: the game at %s has its two players already\n", host_place.c_str());
+    refused = true;
+    break;
+  case said::ready:
+    their_speed = m.speed;
+    break;
+  case said::start:
+    if (mine == role::joiner) {
+      start = m;
+      started = true;
+    }
+    break;
+  case said::keys:
+  case said::done:
+    if (inbox.size() < 4096)
+      inbox.push_back(m);
+    break;
+  case said::bye:
+    lost_player();
+    break;
+  }
+}
+
+void serve() { net_serve(0, take_event); }
+
+// ENet pings the other side and answers its pings only when served: four times a second at least.
+std::chrono::nanoseconds serve_due() { return std::chrono::milliseconds(250); }
+
+// The link as a game needs it.
+struct link_to_player : other_side {
+  void send(const message &m, bool sure) override
+  {
+    if (player)
+      ::send(player, m, sure);
+    net_flush();
+  }
+  bool next(message &m) override
+  {
+    if (inbox.empty())
+      serve();
+    if (inbox.empty())
+      return false;
+    m = inbox.front();
+    inbox.pop_front();
+    return true;
+  }
+  bool gone() override { return left_us || !player; }
+};
+
+void say(const char *first, const char *second)
+{
+  copy(board, screen, 0, 0, 0, 0, width(board), height(board));
+  const int mid = wide() / 2, y = high() / 2;
+  const std::string a = first, b = second;
+  writer(first, screen, mid - 10 * int(a.size()), y - 15);
+  writer(second, screen, mid - 10 * int(b.size()), y + 35);
+  present_all();
+}
+
+// Waits, served, until done() says so or Escape is pressed (false) or the window closes.
+template <class F> bool wait_until(F done)
+{
+  discard_keys();
+  while (!closing()) {
+    serve();
+    if (done())
+      return true;
+    for (int k = key_if_any(); k; k = key_if_any())
+      if ((k >> 8) == KEY_ESC)
+        return false;
+    nap(100);
+  }
+  return false;
+}
+
+void tell_ready(int speed)
+{
+  message m;
+  m.kind = said::ready;
+  m.speed = std::uint8_t(speed);
+  if (player && welcomed)
+    send(player, m, true);
+  net_flush();
+}
+
+} // namespace
+
+bool parse_place(const std::string &text, std::string &host, int &port)
+{
+  port = default_port;
+  std::string p;
+  if (!text.empty() && text[0] == '[') {
+    const auto close = text.find(']');
+    if (close == std::string::npos)
+      return false;
+    host = text.substr(1, close - 1);
+    if (close + 1 < text.size()) {
+      if (text[close + 1] != ':')
+        return false;
+      p = text.substr(close + 2);
+      if (p.empty())
+        return false;
+    }
+  } else {
+    const auto colon = text.find(':');
+    // More than one colon and no brackets: an IPv6 address without a port.
+    if (colon != std::string::npos && text.find(':', colon + 1) == std::string::npos) {
+      host = text.substr(0, colon);
+      p = text.substr(colon + 1);
+      if (p.empty())
+        return false;
+    } else {
+      host = text;
+    }
+  }
+  if (host.empty())
+    return false;
+  if (!p.empty()) {
+    if (p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    port = std::atoi(p.c_str());
+    if (port < 1 || port > 65535)
+      return false;
+  }
+  return true;
+}
+
+bool start_together(role r, const std::string &host, int port)
+{
+  mine = r;
+  std::string why;
+  if (r == role::host) {
+    if (!net_listen(port, why)) {
+      std::fprintf(stderr, "worm: --host: %s\n", why.c_str());
+      return false;
+    }
+    std::fprintf(stderr, "worm: waiting for the other player on UDP port %d\n", port);
+  } else if (r == role::joiner) {
+    host_place = host + ":" + std::to_string(port);
+    if (!net_join(host, port, why)) {
+      std::fprintf(stderr, "worm: --join: %s\n", why.c_str());
+      return false;
+    }
+    const auto until = clock::now() + std::chrono::seconds(5);
+    while (!welcomed && !refused && clock::now() < until)
+      net_serve(50, take_event);
+    if (refused) {
+      net_close();
+      return false;
+    }
+    if (!welcomed) {
+      std::fprintf(stderr, "worm: no game answers at %s\n", host_place.c_str());
+      net_close();
+      return false;
+    }
+  }
+  if (r != role::alone) {
+    on_wake(serve, serve_due, 1);
+    net_wake_waits(true);
+  }
+  return true;
+}
+
+bool together() { return mine == role::host || (mine == role::joiner && player && welcomed); }
+
+void play_together(int speed, game_keeper *keeper)
+{
+  left_us = false;
+  if (mine == role::joiner) {
+    started = false;
+    tell_ready(speed);
+    say("waiting for the other player", "escape: back to the menu");
+    if (!wait_until([] { return started || !player || refused; })) {
+      tell_ready(0);
+      return;
+    }
+    if (!player) {
+      say("the other player has left", "");
+      nap(2000);
+      return;
+    }
+  } else {
+    say("waiting for the other player", "escape: back to the menu");
+    int told = 0;
+    if (!wait_until([&] {
+          // A player who joins while this side waits hears at once that it is chosen.
+          if (player != told && player && welcomed) {
+            tell_ready(speed);
+            told = player;
+          }
+          return player && welcomed && their_speed > 0;
+        })) {
+      tell_ready(0);
+      return;
+    }
+    start = {};
+    start.kind = said::start;
+    start.game = ++games;
+    start.speed = std::uint8_t(speed);
+    start.numbers = program_draws().saved();
+    their_speed = 0;
+    send(player, start, true);
+    net_flush();
+  }
+  draws from;
+  if (!from.restore(start.numbers))
+    return;
+  inbox.clear();
+  left_us = false;
+  net_wake_waits(false);
+  link_to_player link;
+  replay game;
+  const net_outcome out = netgame(mine == role::host ? 0 : 1, start.speed, from, start.game, link,
+                                  keeper ? &game : nullptr);
+  net_wake_waits(true);
+  started = false;
+  if (keeper && out.how == net_outcome::over)
+    keeper->keep(game);
+  if (std::getenv("WORM_NET_FIGURES"))
+    std::fprintf(stderr,
+                 "worm: net game %d: %ld ticks, %ld corrections, %ld ticks played again, at "
+                 "most %ld; round trip %d ms; %llu bytes sent, %llu received; %ld dropped\n",
+                 start.game, out.ticks, out.corrections, out.again_total, out.again_most,
+                 net_round_trip(player), static_cast<unsigned long long>(net_sent_bytes()),
+                 static_cast<unsigned long long>(net_received_bytes()), dropped);
+}
+
+void end_together()
+{
+  if (mine == role::alone)
+    return;
+  if (player) {
+    message bye;
+    bye.kind = said::bye;
+    send(player, bye, true);
+    net_flush();
+    net_drop(player, true);
+    // A moment for the goodbye to go out.
+    net_serve(100, [](const net_event &) {});
+  }
+  on_wake(nullptr, nullptr, 1);
+  net_close();
+}

@@ -1,0 +1,29 @@
+// Two players on two machines: a run that hosts waits for one other player on a UDP port; a run
+// that joins one has that player's machine as its host. Between games the network is served by
+// every wait; "two player game" in the menu then means a game with the other machine.
+#pragma once
+
+#include <string>
+
+class game_keeper;
+
+enum class role { alone, host, joiner };
+
+// The UDP port a host waits on when none is given.
+constexpr int default_port = 7441;
+
+// The network for this run, before the window opens. The host takes its port; the joiner
+// reaches its host and checks that it runs the same version. False after one line on stderr.
+bool start_together(role r, const std::string &host, int port);
+// Whether "two player game" is a game with the other machine: a host always is (it waits for a
+// player when none has joined), a joiner while its host is there.
+bool together();
+// The two-player game with the other machine at speed (the host's counts): waits until both
+// have chosen it, plays it, records it with keeper. Escape while waiting gives it up.
+void play_together(int speed, game_keeper *keeper);
+// Says goodbye to the other player and closes the network.
+void end_together();
+
+// "HOST", "HOST:PORT" or "[HOST]:PORT" into its parts, the default port where none is given;
+// false for an empty host or a port that is not 1-65535.
+bool parse_place(const std::string &text, std::string &host, int &port);
