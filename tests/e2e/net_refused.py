@@ -1,0 +1,82 @@
+"""What a game over the network turns away, each in one line. A host refuses a player of
+another version, naming both versions, and a third player once it has its two; a joiner
+refuses a host of another version, and says so when no game answers, both with status 1. The other machine here is a stand-in (net_peer) that speaks the game's
+messages with a version of its own."""
+
+import argparse
+import socket
+import subprocess
+import time
+
+from drive import Game
+from menu_look import Looks, expect, wait_menu
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--game", required=True)
+parser.add_argument("--peer", required=True)
+parser.add_argument("--version", required=True)
+args = parser.parse_args()
+looks = Looks(args.game)
+ours = args.version
+
+
+def free_port():
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def peer(*words):
+    return subprocess.run([args.peer, *words], capture_output=True, text=True, timeout=30)
+
+
+def lines_of(g, text, timeout=5):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if text in g.output():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+port = free_port()
+with Game(args.game, start=False) as host, Game(args.game, start=False) as joiner:
+    host.start(args=["--host", str(port)])
+    wait_menu(host, looks, 0)
+    got = peer("join", "127.0.0.1", str(port), "0.9").stdout.strip()
+    expect(got == "refused: version " + ours, "a joiner of worm 0.9 is refused with the "
+           "host's version, not %r" % got)
+    said = "worm: refused a player of worm 0.9: this is worm %s" % ours
+    expect(lines_of(host, said), "the host says %r; it said: %s" % (said, host.output()))
+
+    joiner.start(args=["--join", "127.0.0.1:%d" % port])
+    wait_menu(joiner, looks, 0)
+    got = peer("join", "127.0.0.1", str(port), ours).stdout.strip()
+    expect(got == "refused: full " + ours, "a third player is refused, not %r" % got)
+    host.check_running("after refusing two players")
+    joiner.check_running("after the host refused a third player")
+print("a host refuses a player of worm 0.9 and a third player, and plays on")
+
+for what, expected, fake in (
+        ("a host of worm 0.9", "worm: the game at 127.0.0.1:%d is worm 0.9: this is worm %s",
+         "0.9"),
+        ("no game at the port", "worm: no game answers at 127.0.0.1:%d", None)):
+    port = free_port()
+    stand_in = None
+    if fake:
+        stand_in = subprocess.Popen([args.peer, "host", str(port), fake], stdout=subprocess.PIPE,
+                                    text=True)
+        expect(stand_in.stdout.readline().strip() == "listening", "the stand-in host listens")
+    with Game(args.game, start=False) as g:
+        started = time.time()
+        g.start(args=["--join", "127.0.0.1:%d" % port])
+        status = g.finish(15)
+        line = expected % ((port, ours) if fake else (port,))
+        expect(status == 1, "%s: the joiner ends with status 1, not %s" % (what, status))
+        expect(line in g.output(), "%s: the joiner says %r; it said: %s"
+               % (what, line, g.output()))
+        print("%s: refused in %.1f s: %s" % (what, time.time() - started, line))
+    if stand_in:
+        stand_in.wait(15)
