@@ -335,6 +335,11 @@ try:
             (["--record", "/srv/games kept/"], ["--record", "/srv/games kept/"]),
             (["--replay", "a game.wormgame"], ["--replay", os.path.join(here, "a game.wormgame")]),
             (["--window", "--replay", "/x/g.wormgame"], ["--replay", "/x/g.wormgame"]),
+            # The network's options go on as they were given, a host's port only when given.
+            (["--host"], ["--host"]),
+            (["--host", "9000", "--window"], ["--host", "9000"]),
+            (["--join", "example.org:9000", "--record", "k"],
+             ["--record", os.path.join(here, "k"), "--join", "example.org:9000"]),
     ]:
         done = scratch.run(scratch.home(), *args)
         got = None
@@ -344,7 +349,7 @@ try:
             os.remove(scratch.played + ".args")
         expect(done.returncode == 0 and got == passed, "%r: status %d, the game got %r, not %r (%r)"
                % (args, done.returncode, got, passed, done.stderr))
-    for args in (["--record"], ["--window", "--replay", ""]):
+    for args in (["--record"], ["--window", "--replay", ""], ["--join"], ["--host", "--join", "h"]):
         home = scratch.home()
         done = scratch.run(home, *args)
         expect(done.returncode == 2 and len(done.stderr.splitlines()) == 1 and args[-1 if args[-1] else -2]
