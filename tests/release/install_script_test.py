@@ -54,8 +54,9 @@ CASES = [
     ("play", "0", False, 0, ["apt-get update", "apt-get install"], None),
     ("play", "1000", True, 0, ["sudo apt-get update", "sudo apt-get install"], None),
     ("package", "1000", False, 1, [], "missing Debian packages: make pkg-config liballegro4-dev "
-     "libx11-dev libxrandr-dev libxext-dev freepats dpkg-dev; as root, run: apt-get install make "
-     "pkg-config liballegro4-dev libx11-dev libxrandr-dev libxext-dev freepats dpkg-dev"),
+     "libx11-dev libxrandr-dev libxext-dev libenet-dev freepats dpkg-dev; as root, run: apt-get "
+     "install make pkg-config liballegro4-dev libx11-dev libxrandr-dev libxext-dev libenet-dev "
+     "freepats dpkg-dev"),
 ]
 
 for kind, uid, sudo, status, calls, said in CASES:

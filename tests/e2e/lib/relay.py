@@ -27,6 +27,7 @@ class Relay:
         self.queue = []  # (when, order, socket, bytes, address)
         self.order = 0
         self.passed = self.lost = 0
+        self.bytes_in = self.bytes_out = 0  # from the client to the server, and back
         self.running = True
         self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
@@ -55,8 +56,10 @@ class Relay:
                 data, where = s.recvfrom(65536)
                 if s is self.front:
                     self.client = where
+                    self.bytes_in += len(data)
                     self._later(self.back, data, self.server)
                 elif self.client:
+                    self.bytes_out += len(data)
                     self._later(self.front, data, self.client)
 
     def close(self):
