@@ -78,7 +78,8 @@ class Networked(S.Subject):
         g.wait_for(lambda: looks.rate_line(g.view), 10, "game's first tick", poll=0.002)
         if entry == 1:
             # The cadence's game: the joiner's worm circles too, once clear of its gate.
-            time.sleep(9 * S.tick_ms(self.a.speed) / 1000)
+            # (The joiner's game started a network's delay later.)
+            time.sleep(9 * S.tick_ms(self.a.speed) / 1000 + 2 * (self.net[0] + self.net[1]) / 1000)
             j.key("Left", True)
 
     def end_game(self, entry):
@@ -105,6 +106,9 @@ def measure(subject, a, turns, windows):
         b1 = (relay.bytes_in, relay.bytes_out) if relay else (0, 0)
         if note:
             print("window left out: %s" % note, file=sys.stderr)
+            if os.environ.get("NET_TIMING_SHOTS"):
+                subject.rig.save(os.path.join(os.environ["NET_TIMING_SHOTS"], "host.png"))
+                subject.joiner.save(os.path.join(os.environ["NET_TIMING_SHOTS"], "joiner.png"))
             continue
         windows.append({"intervals": mine, "cpu": 100 * (c1 - c0) / (t1 - t0),
                         "in": (b1[0] - b0[0]) / (t1 - t0), "out": (b1[1] - b0[1]) / (t1 - t0)})
