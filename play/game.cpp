@@ -85,6 +85,31 @@ void play_tick(state &s, const input &in)
   show(s);
 }
 
+drawn_rollback::drawn_rollback(state &st, int me) : rollback(st, me), s(st) {}
+
+void drawn_rollback::play(const input &in, bool again)
+{
+  tick(s, in, s.happenings);
+  show(s, again);
+}
+
+void drawn_rollback::keep(long t)
+{
+  rollback::keep(t);
+  memory[t % kept_ticks] = s.known;
+  keep_mark(t);
+}
+
+void drawn_rollback::put_back(long t)
+{
+  rollback::put_back(t);
+  s.known = memory[t % kept_ticks];
+  put_back_to(t);
+  keep_mark(t);
+}
+
+void drawn_rollback::settle(long t) { forget_before(t + 1); }
+
 void release_game(state &s)
 {
   if (s.timed) {
@@ -195,39 +220,6 @@ long replaygame(const replay &r)
 
 namespace {
 
-// The rollback of a game on the screen: each tick drawn and sounded as it is first played, the
-// screen kept under every tick's drawing until the tick is settled, and put back with the
-// drawer's memory when a tick is played again.
-class screen_rollback : public rollback {
-public:
-  screen_rollback(state &st, int me) : rollback(st, me), s(st) {}
-
-protected:
-  void play(const input &in, bool again) override
-  {
-    tick(s, in, s.happenings);
-    show(s, again);
-  }
-  void keep(long t) override
-  {
-    rollback::keep(t);
-    memory[t % kept_ticks] = s.known;
-    keep_mark(t);
-  }
-  void put_back(long t) override
-  {
-    rollback::put_back(t);
-    s.known = memory[t % kept_ticks];
-    put_back_to(t);
-    keep_mark(t);
-  }
-  void settle(long t) override { forget_before(t + 1); }
-
-private:
-  state &s;
-  screen_memory memory[kept_ticks];
-};
-
 // The other side is taken to have left after this long without a word.
 constexpr auto silence = std::chrono::milliseconds(2000);
 // After the last tick, how long a side waits for the other's word that it has every key.
@@ -252,7 +244,7 @@ net_outcome netgame(int me, int speed, const draws &from, std::uint8_t game, oth
   auto s = std::make_unique<state>();
   program_draws() = from;
   setup_game(*s, 2, speed, true);
-  auto rb = std::make_unique<screen_rollback>(*s, me);
+  auto rb = std::make_unique<drawn_rollback>(*s, me);
   rb->begin(from);
   keep_under(true);
   auto heard = clock::now();

@@ -7,6 +7,7 @@
 #include "play/draw.h"
 #include "play/keys.h"
 #include "play/play.h"
+#include "play/rollback.h"
 #include "play/rules.h"
 
 // The pickup sounds, by item kind.
@@ -40,3 +41,22 @@ int finish_game(state &s);
 
 // Gives back what setup loaded; safe to call twice.
 void release_game(state &s);
+
+// The rollback of a game over the network on the screen: each tick drawn and sounded as it is
+// first played; the screen under every tick's drawing kept (keep_under must be on) until the
+// tick is settled, and put back with the drawer's memory when a tick is played again, so that
+// the screen ends as the game's own ticks alone would have drawn it.
+class drawn_rollback : public rollback {
+public:
+  drawn_rollback(state &st, int me);
+
+protected:
+  void play(const input &in, bool again) override;
+  void keep(long t) override;
+  void put_back(long t) override;
+  void settle(long t) override;
+
+private:
+  state &s;
+  screen_memory memory[kept_ticks];
+};
