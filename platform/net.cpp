@@ -53,6 +53,84 @@ bool start(std::string &why)
 
 void readable() { wake_waits(); }
 
+// Datagrams at the socket that are no datagram of ENet's for this host, dropped before ENet
+// reads them, and counted.
+long refused_datagrams = 0;
+
+std::uint16_t u16_at(const enet_uint8 *b) { return std::uint16_t(b[0] << 8 | b[1]); }
+
+// ENet's own reading of a datagram, as far as its shape goes: a header naming no peer (for a
+// connect) or a peer of this host that is linked to where the datagram came from, in its
+// session; then whole commands of known kinds, each send command with all its data, up to the
+// last byte. What ENet would give up on part of the way is refused whole here.
+bool well_formed(const ENetHost *h, const enet_uint8 *b, std::size_t n)
+{
+  if (n < 2)
+    return false;
+  const std::uint16_t word = u16_at(b);
+  const unsigned flags = word & ENET_PROTOCOL_HEADER_FLAG_MASK;
+  const unsigned session = (word & ENET_PROTOCOL_HEADER_SESSION_MASK) >>
+                           ENET_PROTOCOL_HEADER_SESSION_SHIFT;
+  const unsigned id = word & ~unsigned(ENET_PROTOCOL_HEADER_FLAG_MASK |
+                                       ENET_PROTOCOL_HEADER_SESSION_MASK);
+  if (flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED)
+    return false; // this host has no compressor
+  const ENetPeer *peer = nullptr;
+  if (id != ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+    if (id >= h->peerCount)
+      return false;
+    peer = &h->peers[id];
+    if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->state == ENET_PEER_STATE_ZOMBIE ||
+        h->receivedAddress.host != peer->address.host ||
+        h->receivedAddress.port != peer->address.port ||
+        (peer->outgoingPeerID < ENET_PROTOCOL_MAXIMUM_PEER_ID &&
+         session != peer->incomingSessionID))
+      return false;
+  }
+  std::size_t at = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+  if (at > n || at == n)
+    return false;
+  while (at < n) {
+    if (n - at < sizeof(ENetProtocolCommandHeader))
+      return false;
+    const unsigned command = b[at] & ENET_PROTOCOL_COMMAND_MASK;
+    if (command == ENET_PROTOCOL_COMMAND_NONE || command >= ENET_PROTOCOL_COMMAND_COUNT)
+      return false;
+    const std::size_t size = enet_protocol_command_size(enet_uint8(command));
+    if (size == 0 || n - at < size)
+      return false;
+    if (!peer && command != ENET_PROTOCOL_COMMAND_CONNECT)
+      return false;
+    std::size_t data = 0;
+    switch (command) {
+    case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+      data = u16_at(b + at + 4);
+      break;
+    case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+    case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+    case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+    case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+      data = u16_at(b + at + 6);
+      break;
+    default:
+      break;
+    }
+    at += size;
+    if (n - at < data)
+      return false;
+    at += data;
+  }
+  return true;
+}
+
+int ENET_CALLBACK look_at(ENetHost *h, ENetEvent *)
+{
+  if (well_formed(h, h->receivedData, h->receivedDataLength))
+    return 0;
+  refused_datagrams++;
+  return 1; // taken: ENet reads no further
+}
+
 } // namespace
 
 bool net_listen(int port, std::string &why)
@@ -67,6 +145,7 @@ bool net_listen(int port, std::string &why)
     why = "cannot take UDP port " + std::to_string(port) + " (is another game on it?)";
     return false;
   }
+  host->intercept = look_at;
   return true;
 }
 
@@ -85,6 +164,7 @@ bool net_join(const std::string &name, int port, std::string &why)
     why = "cannot open a UDP socket";
     return false;
   }
+  host->intercept = look_at;
   ENetPeer *p = enet_host_connect(host, &a, channels, 0);
   if (!p) {
     why = "cannot reach " + name;
@@ -169,6 +249,8 @@ int net_round_trip(int who)
   ENetPeer *p = peer_of(who);
   return p ? int(p->roundTripTime) : -1;
 }
+
+long net_refused() { return refused_datagrams; }
 
 std::uint64_t net_sent_bytes() { return host ? host->totalSentData : 0; }
 std::uint64_t net_received_bytes() { return host ? host->totalReceivedData : 0; }

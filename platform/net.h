@@ -30,6 +30,9 @@ void net_drop(int who, bool later);
 void net_flush();
 // The round trip to who, in milliseconds, as ENet measures it.
 int net_round_trip(int who);
+// Datagrams at the socket that were no datagram of ENet's for this host (garbage, a stranger's,
+// a stale session's): dropped before ENet read them, and counted here.
+long net_refused();
 // Bytes sent and received since the start, UDP payload only.
 std::uint64_t net_sent_bytes();
 std::uint64_t net_received_bytes();

@@ -341,10 +341,11 @@ void play_together(int speed, game_keeper *keeper)
   if (std::getenv("WORM_NET_FIGURES"))
     std::fprintf(stderr,
                  "worm: net game %d: %ld ticks, %ld corrections, %ld ticks played again, at "
-                 "most %ld; round trip %d ms; %llu bytes sent, %llu received; %ld dropped\n",
+                 "most %ld; round trip %d ms; %llu bytes sent, %llu received; %ld messages "
+                 "dropped, %ld datagrams refused\n",
                  start.game, out.ticks, out.corrections, out.again_total, out.again_most,
                  net_round_trip(player), static_cast<unsigned long long>(net_sent_bytes()),
-                 static_cast<unsigned long long>(net_received_bytes()), dropped);
+                 static_cast<unsigned long long>(net_received_bytes()), dropped, net_refused());
 }
 
 void end_together()

@@ -6,12 +6,13 @@ show the same end picture, pixel for pixel outside the frame-rate line, and the 
 and both keep the very same recording of the game.
 
 Once straight over loopback, with garbage datagrams sent at the host's port all through the
-game, and once through a relay that delays each datagram by 80 ms with 20 ms of jitter and
+game (the host refuses and counts every one of them, and none of the game's own), and once through a relay that delays each datagram by 80 ms with 20 ms of jitter and
 loses 5 % of them each way. Then the joiner is killed in the middle of a game: the host says
 "the other player has left" within 3 s, and its menu opens again with no key pressed."""
 
 import os
 import random
+import re
 import socket
 import time
 
@@ -79,7 +80,8 @@ def garbage(port, stop_at):
 
 def one_game(name, relay_conditions=None, with_garbage=False):
     port = free_port()
-    with Game(game, start=False) as host, Game(game, start=False) as joiner:
+    figures = {"WORM_NET_FIGURES": "1"}
+    with Game(game, start=False, env=figures) as host, Game(game, start=False) as joiner:
         relay = Relay(port, *relay_conditions) if relay_conditions else None
         try:
             folders = []
@@ -128,6 +130,13 @@ def one_game(name, relay_conditions=None, with_garbage=False):
                 g.hold("space")
             for g in (host, joiner):
                 wait_menu(g, looks, 1, timeout=15)
+            # Every garbage datagram refused and counted, and none of the game's own.
+            said_figures = host.wait_for(
+                lambda: re.search(r"(\d+) datagrams refused", host.output()), 10,
+                "the host's figures of the game")
+            refused = int(said_figures.group(1))
+            expect(refused == sent, "%s: %d datagrams refused, not the %d of garbage"
+                   % (name, refused, sent))
             kept = [kept_file(f) for f in folders]
             expect(kept[0] == kept[1], "%s: the two recordings are the same bytes" % name)
             expect(kept[0][11] == 3, "%s: played at the host's speed 3, not %d"
