@@ -37,6 +37,7 @@ bool started = false;  // the joiner: the host has started a game, as start tell
 message start;
 std::deque<message> inbox; // the words of the game being played
 bool left_us = false;      // the other player left since the game began
+bool playing = false;      // a game with the other player is on
 long dropped = 0;          // datagrams that were not one of our messages
 std::uint8_t games = 0;
 
@@ -125,6 +126,9 @@ void take_event(const net_event &e)
     break;
   case said::ready:
     their_speed = m.speed;
+    // Given up just as the start went out: the game that began has nobody on the other side.
+    if (m.speed == 0 && playing)
+      left_us = true;
     break;
   case said::start:
     if (mine == role::joiner) {
@@ -332,8 +336,10 @@ void play_together(int speed, game_keeper *keeper)
   net_wake_waits(false);
   link_to_player link;
   replay game;
+  playing = true;
   const net_outcome out = netgame(mine == role::host ? 0 : 1, start.speed, from, start.game, link,
                                   keeper ? &game : nullptr);
+  playing = false;
   net_wake_waits(true);
   started = false;
   if (keeper && out.how == net_outcome::over)
