@@ -98,11 +98,15 @@ def measure(subject, a, turns, windows):
             turns.append(ms)
     for _ in range(max(1, a.rounds // 5)):
         pid = subject.rig.proc.pid
+        joiner = getattr(subject, "joiner", None)
+        other = joiner.proc.pid if joiner else None
         relay = getattr(subject, "relay", None)
         b0 = (relay.bytes_in, relay.bytes_out) if relay else (0, 0)
         c0, t0 = cpu_seconds(pid), time.perf_counter()
+        o0 = cpu_seconds(other) if other else 0
         mine, _, _, note = subject.cadence(a.seconds)
         c1, t1 = cpu_seconds(pid), time.perf_counter()
+        o1 = cpu_seconds(other) if other else 0
         b1 = (relay.bytes_in, relay.bytes_out) if relay else (0, 0)
         if note:
             print("window left out: %s" % note, file=sys.stderr)
@@ -111,6 +115,7 @@ def measure(subject, a, turns, windows):
                 subject.joiner.save(os.path.join(os.environ["NET_TIMING_SHOTS"], "joiner.png"))
             continue
         windows.append({"intervals": mine, "cpu": 100 * (c1 - c0) / (t1 - t0),
+                        "joiner": 100 * (o1 - o0) / (t1 - t0),
                         "in": (b1[0] - b0[0]) / (t1 - t0), "out": (b1[1] - b0[1]) / (t1 - t0)})
 
 
@@ -127,6 +132,9 @@ def describe(label, turns, windows):
         cpu = [w["cpu"] for w in windows]
         print("host CPU in play: %.2f %% of a core (windows: %s)"
               % (statistics.mean(cpu), ", ".join("%.2f" % c for c in cpu)))
+        if any(w["joiner"] for w in windows):
+            print("joiner CPU in play: %.2f %% of a core"
+                  % statistics.mean(w["joiner"] for w in windows))
         if any(w["in"] for w in windows):
             print("bytes/s joiner -> host %.0f, host -> joiner %.0f (UDP payload)"
                   % (statistics.mean(w["in"] for w in windows),

@@ -132,6 +132,11 @@ bool rollback::compare(std::uint32_t t, std::uint64_t sum)
 {
   if (t == 0 || parted >= 0)
     return parted < 0;
+  // The other side has settled ticks past this side's end: one of the two ended wrongly.
+  if (ended_at >= 0 && long(t) > ended_at + 1) {
+    parted = t;
+    return false;
+  }
   if (long(t) > sure) {
     if (pending.size() < 8 && std::find(pending.begin(), pending.end(), std::pair{t, sum}) ==
                                   pending.end())
@@ -145,7 +150,7 @@ bool rollback::compare(std::uint32_t t, std::uint64_t sum)
   else if (t % mark_every == 0 && t / mark_every <= r.marks.size())
     own = r.marks[t / mark_every - 1];
   else
-    return true; // not a tick this side takes a checksum of: nothing to compare
+    own = ~sum; // the other side's end, where this side's game goes on: they differ
   if (own != sum)
     parted = t;
   return parted < 0;

@@ -14,14 +14,22 @@
 
 namespace {
 
-// A side whose match goes wrong after a tick: a fault the checksums must find.
+// A side whose match goes wrong after a tick: a fault the checksums must find. Its scores go
+// wrong, or (ends) its game ends there as the other side's does not.
 struct faulty : rollback {
   long wrong_after;
-  faulty(match &m, int me, long after) : rollback(m, me), wrong_after(after) {}
+  bool ends;
+  faulty(match &m, int me, long after, bool end) : rollback(m, me), wrong_after(after), ends(end)
+  {
+  }
   void play(const input &in, bool again) override
   {
     rollback::play(in, again);
-    if (played() >= wrong_after)
+    if (played() < wrong_after)
+      return;
+    if (ends)
+      live.ended = 2;
+    else
       live.worm[0].score += 1;
   }
 };
@@ -35,7 +43,7 @@ struct game_result {
 // Plays one game of speed 5 (a tick every 15 ms on each side) between the host (side 0) and the
 // joiner, who starts when the host's start message would reach it.
 game_result play_game(unsigned seed, const conditions &c, long wrong_after = -1,
-                      long escape_at = -1)
+                      long escape_at = -1, bool wrong_end = false)
 {
   game_result g;
   const draws from(seed * 7919u);
@@ -49,7 +57,7 @@ game_result play_game(unsigned seed, const conditions &c, long wrong_after = -1,
     events ev;
     start_match(*g.m[i], 2, 5, from, ev);
     if (i == 1 && wrong_after >= 0)
-      g.side[i] = std::make_unique<faulty>(*g.m[i], i, wrong_after);
+      g.side[i] = std::make_unique<faulty>(*g.m[i], i, wrong_after, wrong_end);
     else
       g.side[i] = std::make_unique<rollback>(*g.m[i], i);
     g.side[i]->begin(from);
@@ -140,6 +148,13 @@ TEST(Rollback, AMatchThatGoesWrongIsFoundByTheChecksums)
     // Found at the first checksum after the fault.
     EXPECT_EQ(seen, (wrong / mark_every + 1) * mark_every) << "fault after tick " << wrong;
     EXPECT_FALSE(g.side[0]->may_step() && g.side[1]->may_step());
+  }
+  // One side's game ends where the other's goes on: found by the next checksum of either.
+  for (long wrong : {40L, 100L}) {
+    game_result g = play_game(11, c, wrong, -1, true);
+    const long seen = std::max(g.side[0]->mismatch(), g.side[1]->mismatch());
+    ASSERT_GE(seen, 0) << "an end after tick " << wrong << " on one side only went unseen";
+    EXPECT_LE(seen, (wrong / mark_every + 1) * mark_every) << "end after tick " << wrong;
   }
 }
 
