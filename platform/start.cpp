@@ -4,6 +4,7 @@
 #include "platform/background.h"
 #include "platform/data.h"
 #include "platform/icon.h"
+#include "platform/pads.h"
 #include "platform/present.h"
 #include "platform/shared.h"
 #include "platform/signals.h"
@@ -266,6 +267,7 @@ bool open_game()
   install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
   set_trans_blender(0, 0, 0, 128);
   drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+  start_pads();
   // From here on the waits sleep until a key or a tick comes, and the close button ends the run.
   arm_waits();
 
@@ -278,6 +280,7 @@ void close_game()
   komp = nullptr;
   arm_waits(false);
   on_wake(nullptr);
+  stop_pads();
   unwatch_window();
   // Freed here and not left to the exit: the library shuts down before any later clean-up runs.
   release_shared();

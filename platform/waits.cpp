@@ -53,7 +53,7 @@ int key_arrived(int k)
   return k;
 }
 
-constexpr int places = 2;
+constexpr int places = 3;
 void (*wake_work[places])() = {};
 std::chrono::nanoseconds (*work_due[places])() = {};
 

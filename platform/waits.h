@@ -21,8 +21,8 @@ extern bell tick_bell; // rung by the timer callbacks
 // Work that every wait does each time it wakes, before it looks again (the window's new size,
 // say), on the waiting thread; and a wake-up for every wait, from any thread, for such work.
 // due, if given, says how soon the work has something to do by itself (negative: not until it
-// is woken): no wait sleeps past that. There are two places for such work: the window's (0)
-// and the network's (1).
+// is woken): no wait sleeps past that. There are three places for such work: the window's (0),
+// the network's (1) and the pads' (2).
 void on_wake(void (*work)(), std::chrono::nanoseconds (*due)() = nullptr, int place = 0);
 void wake_waits();
 // Runs that work now, as a wait does on waking.

@@ -3,6 +3,7 @@
 #include "play/game.h"
 
 #include "platform/keys.h"
+#include "platform/pads.h"
 #include "platform/present.h"
 #include "platform/shared.h"
 #include "platform/sound.h"
@@ -57,8 +58,9 @@ void setup_game(state &s, int players, int speed, bool timed)
   if (board)
     copy(board, screen, 0, 0, 0, 0, width(board), height(board));
 
-  // Only a focus lost from here on pauses the game.
+  // Only a focus lost from here on pauses the game; the pads steer now, they are no keys.
   focus_gone();
+  pads_as_keys(pad_keys::none);
   start_match(s, players, speed, program_draws(), s.happenings);
   show(s);
   present_all();
@@ -112,6 +114,7 @@ void drawn_rollback::settle(long t) { forget_before(t + 1); }
 
 void release_game(state &s)
 {
+  pads_as_keys(pad_keys::any_key);
   if (s.timed) {
     stop_ticks(fpscount);
     stop_ticks(blocker);
@@ -159,6 +162,7 @@ int finish_game(state &s)
       writer("stalemate", screen, w / 2 - 90, h / 2 - 15);
     }
     present_all();
+    pads_as_keys(pad_keys::any_key);
     discard_keys();
     next_key();
   }

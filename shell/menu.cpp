@@ -1,6 +1,7 @@
 // The main menu: eight entries, a marker on the current one, and the three settings beside theirs.
 #include "platform/data.h"
 #include "platform/keys.h"
+#include "platform/pads.h"
 #include "platform/present.h"
 #include "platform/shared.h"
 #include "platform/sound.h"
@@ -121,6 +122,8 @@ void mmenu(int *choice, int *speed)
   m.put(n);
   present_all();
 
+  // The pads' sticks and d-pads are the arrow keys here, and button 0 is Enter.
+  pads_as_keys(pad_keys::menu);
   discard_keys();
 
   for (;;) {
@@ -181,6 +184,7 @@ void mmenu(int *choice, int *speed)
     present();
   }
 
+  pads_as_keys(pad_keys::any_key);
   drop(click);
   drop(m.pic);
   drop(m.under);

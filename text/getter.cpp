@@ -1,6 +1,7 @@
 #include "text/text.h"
 
 #include "platform/keys.h"
+#include "platform/pads.h"
 #include "platform/present.h"
 #include "platform/shared.h"
 #include "platform/waits.h"
@@ -18,6 +19,9 @@ void getter(const char *prompt, int length, char *buf, int size)
     return;
   }
   std::memset(buf, 0, size);
+  // A pad cannot type a name: its buttons stand for no key here.
+  const pad_keys pads_were = pads_as_keys_now();
+  pads_as_keys(pad_keys::none);
   int count = 0, offset = 0;
   const int w = wide(), h = high();
   if (board)
@@ -50,4 +54,5 @@ void getter(const char *prompt, int length, char *buf, int size)
   }
   buf[count] = '\n';
   buf[count + 1] = 0;
+  pads_as_keys(pads_were);
 }

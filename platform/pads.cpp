@@ -1,0 +1,155 @@
+#include "platform/pads.h"
+
+#include "platform/waits.h"
+
+#include <allegro.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool installed = false;
+int found = 0;
+pad_keys mode = pad_keys::none;
+pad_state before[most_pads];
+
+// How often the waits look at the pads around play: a push shows within 20 ms.
+constexpr auto pad_look = std::chrono::milliseconds(20);
+
+// Pad i as the library holds it (which a test may fill in itself).
+int index_of(int i) { return i >= 0 && i < most_pads && i < num_joysticks ? i : -1; }
+
+// The file the library opens for pad i, as it chooses it.
+std::string device_of(int i)
+{
+  const std::string key = "joystick_device_" + std::to_string(i);
+  const char *named = get_config_string("joystick", key.c_str(), nullptr);
+  if (!named && i == 0)
+    named = get_config_string("joystick", "joystick_device", nullptr);
+  if (named)
+    return named;
+  return "/dev/input/js" + std::to_string(i);
+}
+
+void press(int scancode, int ascii) { simulate_keypress(scancode << 8 | ascii); }
+
+// The keys that the pads' new pushes and presses stand for, into the key buffer.
+void as_keys()
+{
+  if (mode == pad_keys::none || !found)
+    return;
+  poll_joystick();
+  for (int i = 0; i < found && i < most_pads; i++) {
+    const pad_state now = pad(i);
+    const pad_state &was = before[i];
+    const unsigned pressed = now.held & ~was.held;
+    if (mode == pad_keys::menu) {
+      if (now.up && !was.up)
+        press(KEY_UP, 0);
+      if (now.down && !was.down)
+        press(KEY_DOWN, 0);
+      if (now.left && !was.left)
+        press(KEY_LEFT, 0);
+      if (now.right && !was.right)
+        press(KEY_RIGHT, 0);
+      if (pressed & 1u)
+        press(KEY_ENTER, '\r');
+    } else if (pressed) {
+      press(KEY_SPACE, ' ');
+    }
+    before[i] = now;
+  }
+}
+
+std::chrono::nanoseconds as_keys_due()
+{
+  if (mode == pad_keys::none || !found)
+    return std::chrono::nanoseconds(-1);
+  return pad_look;
+}
+
+} // namespace
+
+void start_pads()
+{
+  if (install_joystick(JOY_TYPE_AUTODETECT) != 0) {
+    // Most machines have no pad: that is said nowhere. A pad's file that is there and will not
+    // serve is said once.
+    struct stat st{};
+    const std::string first = device_of(0);
+    if (stat(first.c_str(), &st) == 0)
+      std::fprintf(stderr, "worm: the pad at %s cannot be read (%s); the keyboard plays\n",
+                   first.c_str(), allegro_error);
+    return;
+  }
+  installed = true;
+  found = num_joysticks < most_pads ? num_joysticks : most_pads;
+  if (found == 0)
+    return;
+  poll_joystick();
+  for (int i = 0; i < found; i++)
+    before[i] = pad(i);
+  // Until a screen says otherwise (the title is the first), a button is any key.
+  mode = pad_keys::any_key;
+  on_wake(as_keys, as_keys_due, 2);
+}
+
+void stop_pads()
+{
+  if (!installed)
+    return;
+  on_wake(nullptr, nullptr, 2);
+  remove_joystick();
+  installed = false;
+  found = 0;
+}
+
+int pads() { return found; }
+
+void poll_pads()
+{
+  if (found)
+    poll_joystick();
+}
+
+pad_state pad(int i)
+{
+  pad_state p;
+  if (index_of(i) < 0)
+    return p;
+  const JOYSTICK_INFO &j = joy[i];
+  // The left stick, and the d-pad where a pad has one as its fourth pair of axes (the common
+  // layout: left stick, a trigger and the right stick, a trigger, the d-pad).
+  const int sticks[] = {0, 3};
+  for (int s : sticks) {
+    if (s >= j.num_sticks || j.stick[s].num_axis < 2)
+      continue;
+    const JOYSTICK_AXIS_INFO &x = j.stick[s].axis[0], &y = j.stick[s].axis[1];
+    p.left |= x.d1 && pushed_low(x.pos);
+    p.right |= x.d2 && pushed_high(x.pos);
+    p.up |= y.d1 && pushed_low(y.pos);
+    p.down |= y.d2 && pushed_high(y.pos);
+  }
+  p.buttons = j.num_buttons;
+  for (int b = 0; b < j.num_buttons && b < 32; b++)
+    if (j.button[b].b)
+      p.held |= 1u << b;
+  return p;
+}
+
+void pads_as_keys(pad_keys m)
+{
+  if (m != mode && found) {
+    // What is held as the mode changes stands for nothing: only new pushes count.
+    poll_joystick();
+    for (int i = 0; i < found; i++)
+      before[i] = pad(i);
+  }
+  mode = m;
+}
+
+pad_keys pads_as_keys_now() { return mode; }
