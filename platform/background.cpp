@@ -76,10 +76,15 @@ bool sound_handlers()
 
 // ---- Wake-ups ----
 
-// The socket watched for the waits, and whether it is watched now.
-std::atomic<int> socket_fd{-1};
-std::atomic<bool> socket_armed{false};
-std::atomic<void (*)()> socket_call{nullptr};
+// The files watched for the waits (the network's socket, the pads), whether each is watched
+// now, and whether it has ended.
+struct watched {
+  std::atomic<int> fd{-1};
+  std::atomic<bool> armed{false};
+  std::atomic<bool> ended{false};
+  std::atomic<void (*)()> call{nullptr};
+};
+watched files[watched_files];
 
 void ring()
 {
@@ -232,18 +237,30 @@ void *work(void *)
       if (due >= 0)
         timeout = int((due + 999'999) / 1'000'000);
     }
-    pollfd fds[3] = {{wake_fd, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+    pollfd fds[2 + watched_files] = {{wake_fd, POLLIN, 0}, {-1, POLLIN, 0}};
     nfds_t count = 1;
     if (x.fd >= 0 && ticks_for <= 0)
       fds[count++] = {x.fd, POLLIN, 0};
-    const int sock = socket_armed.load() ? socket_fd.load() : -1;
-    const nfds_t sock_at = count;
-    if (sock >= 0)
-      fds[count++] = {sock, POLLIN, 0};
+    const nfds_t files_at = count;
+    int slot_of[watched_files] = {};
+    for (int i = 0; i < watched_files; i++) {
+      const int fd = files[i].armed.load() ? files[i].fd.load() : -1;
+      if (fd >= 0) {
+        slot_of[count - files_at] = i;
+        fds[count++] = {fd, POLLIN, 0};
+      }
+    }
     const int ready = poll(fds, count, timeout);
-    if (ready > 0 && sock >= 0 && (fds[sock_at].revents & (POLLIN | POLLERR | POLLHUP))) {
-      socket_armed = false;
-      if (void (*call)() = socket_call.load())
+    for (nfds_t k = files_at; ready > 0 && k < count; k++) {
+      if (!fds[k].revents)
+        continue;
+      watched &w = files[slot_of[k - files_at]];
+      w.armed = false;
+      // A file that hangs up or fails (a pad unplugged) is read once more, and never again
+      // watched: it would stand ready for ever.
+      if (fds[k].revents & (POLLHUP | POLLERR | POLLNVAL))
+        w.ended = true;
+      if (void (*call)() = w.call.load())
         call();
     }
     wakeups.fetch_add(1);
@@ -254,7 +271,7 @@ void *work(void *)
       drain();
     // The connection also carries the replies that other threads wait for: an input round
     // runs for events, and when asked.
-    const bool input = ready > 0 && sock_at > 1 && (fds[1].revents & POLLIN) != 0;
+    const bool input = ready > 0 && files_at > 1 && (fds[1].revents & POLLIN) != 0;
     if (asked || x.fd >= 0)
       look_at_x(input ? QueuedAfterReading : QueuedAlready, true, asked);
 
@@ -426,18 +443,30 @@ void look_before_sleeping()
   read_when_looked = _xwin.display->last_request_read;
 }
 
-void watch_socket(int fd, void (*readable)())
+void watch_file(int slot, int fd, void (*readable)())
 {
-  socket_call = readable;
-  socket_fd = fd;
-  socket_armed = fd >= 0;
+  if (slot < 0 || slot >= watched_files)
+    return;
+  watched &w = files[slot];
+  w.call = readable;
+  w.ended = false;
+  w.fd = fd;
+  w.armed = fd >= 0;
   ring();
 }
 
-void rewatch_socket()
+void rewatch_file(int slot)
 {
-  if (socket_fd.load() >= 0 && !socket_armed.exchange(true))
+  if (slot < 0 || slot >= watched_files)
+    return;
+  watched &w = files[slot];
+  if (w.fd.load() >= 0 && !w.ended.load() && !w.armed.exchange(true))
     ring();
 }
+
+bool file_ended(int slot) { return slot >= 0 && slot < watched_files && files[slot].ended.load(); }
+
+void watch_socket(int fd, void (*readable)()) { watch_file(0, fd, readable); }
+void rewatch_socket() { rewatch_file(0); }
 
 long background_wakeups() { return wakeups.load(); }

@@ -31,9 +31,15 @@ void leave_input_to_background();
 // connection no longer shows them to the background thread.
 void look_before_sleeping();
 
-// Watches a socket (fd -1: none) for the waits: once it has something to read, readable() runs
-// on the manager's thread, and the socket is not watched again until rewatch_socket(), which
-// the reader calls once it has read everything there was.
+// Watches a file (fd -1: none) for the waits, in one of a few slots: once it has something to
+// read, readable() runs on the manager's thread, and the file is not watched again until
+// rewatch_file(), which the reader calls once it has read everything there was. A file that
+// hangs up or fails is not watched again at all (file_ended). Slot 0 is the network's socket,
+// 1 and 2 the pads'.
+constexpr int watched_files = 3;
+void watch_file(int slot, int fd, void (*readable)());
+void rewatch_file(int slot);
+bool file_ended(int slot);
 void watch_socket(int fd, void (*readable)());
 void rewatch_socket();
 

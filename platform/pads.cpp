@@ -1,19 +1,26 @@
 #include "platform/pads.h"
 
+#include "platform/background.h"
 #include "platform/waits.h"
 
 #include <allegro.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 bool installed = false;
 int found = 0;
+bool watched = false; // the pads' files wake the waits; else the waits look every pad_look
 pad_keys mode = pad_keys::none;
 pad_state before[most_pads];
 
@@ -37,12 +44,60 @@ std::string device_of(int i)
 
 void press(int scancode, int ascii) { simulate_keypress(scancode << 8 | ascii); }
 
+// The background slot of pad i's file.
+int slot_of(int i) { return 1 + i; }
+
+std::string real_path(const std::string &p)
+{
+  char out[PATH_MAX];
+  return realpath(p.c_str(), out) ? std::string(out) : std::string();
+}
+
+// The descriptor the library opened pad i's file on, looked up among the process's own: the
+// library keeps it to itself. -1 when none is found.
+int fd_of(int i)
+{
+  std::vector<std::string> names;
+  const std::string key = "joystick_device_" + std::to_string(i);
+  const char *named = get_config_string("joystick", key.c_str(), nullptr);
+  if (!named && i == 0)
+    named = get_config_string("joystick", "joystick_device", nullptr);
+  if (named) {
+    names.push_back(real_path(named));
+  } else {
+    names.push_back(real_path("/dev/input/js" + std::to_string(i)));
+    names.push_back(real_path("/dev/js" + std::to_string(i)));
+  }
+  DIR *d = opendir("/proc/self/fd");
+  if (!d)
+    return -1;
+  int fd = -1;
+  while (dirent *e = readdir(d)) {
+    char target[PATH_MAX];
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0)
+      continue;
+    target[n] = 0;
+    for (const std::string &name : names)
+      if (!name.empty() && name == target)
+        fd = std::atoi(e->d_name);
+  }
+  closedir(d);
+  return fd;
+}
+
 // The keys that the pads' new pushes and presses stand for, into the key buffer.
 void as_keys()
 {
-  if (mode == pad_keys::none || !found)
+  if (!found)
     return;
   poll_joystick();
+  if (watched)
+    for (int i = 0; i < found; i++)
+      rewatch_file(slot_of(i));
+  if (mode == pad_keys::none)
+    return;
   for (int i = 0; i < found && i < most_pads; i++) {
     const pad_state now = pad(i);
     const pad_state &was = before[i];
@@ -67,7 +122,7 @@ void as_keys()
 
 std::chrono::nanoseconds as_keys_due()
 {
-  if (mode == pad_keys::none || !found)
+  if (mode == pad_keys::none || !found || watched)
     return std::chrono::nanoseconds(-1);
   return pad_look;
 }
@@ -95,6 +150,15 @@ void start_pads()
     before[i] = pad(i);
   // Until a screen says otherwise (the title is the first), a button is any key.
   mode = pad_keys::any_key;
+  // The waits sleep until a pad has something to say, when its file can be found; else they
+  // look at the pads every pad_look.
+  int fds[most_pads];
+  watched = true;
+  for (int i = 0; i < found; i++)
+    watched = watched && (fds[i] = fd_of(i)) >= 0;
+  if (watched)
+    for (int i = 0; i < found; i++)
+      watch_file(slot_of(i), fds[i], wake_waits);
   on_wake(as_keys, as_keys_due, 2);
 }
 
@@ -103,6 +167,9 @@ void stop_pads()
   if (!installed)
     return;
   on_wake(nullptr, nullptr, 2);
+  for (int i = 0; i < most_pads; i++)
+    watch_file(slot_of(i), -1, nullptr);
+  watched = false;
   remove_joystick();
   installed = false;
   found = 0;
@@ -119,7 +186,8 @@ void poll_pads()
 pad_state pad(int i)
 {
   pad_state p;
-  if (index_of(i) < 0)
+  // A pad unplugged holds nothing from then on, whatever it held last.
+  if (index_of(i) < 0 || (watched && file_ended(slot_of(i))))
     return p;
   const JOYSTICK_INFO &j = joy[i];
   // The left stick, and the d-pad where a pad has one as its fourth pair of axes (the common
