@@ -158,6 +158,9 @@ scale = 3
 digi_card = ALSA
 alsa_device = hw:1
 patches = patches/
+
+[joystick]
+joystick_device_0 = /dev/input/by-id/usb-my-pad-joystick
 """
 # One with no [worm] and no line feed at the end.
 BARE = "[sound]\ndigi_card = ALSA\npatches = patches/"
