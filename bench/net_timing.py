@@ -14,7 +14,6 @@ window, in % of one core) and the bytes each way through the relay, per second. 
 
 import argparse
 import os
-import socket
 import statistics
 import sys
 import time
@@ -23,21 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "lib"))
 import rig as R  # noqa: E402
 import screen_timing as S  # noqa: E402
-from relay import Relay  # noqa: E402
-
-
-def free_port():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+from relay import Relay, free_port  # noqa: E402
 
 
 class Networked(S.Subject):
@@ -102,11 +87,11 @@ def measure(subject, a, turns, windows):
         other = joiner.proc.pid if joiner else None
         relay = getattr(subject, "relay", None)
         b0 = (relay.bytes_in, relay.bytes_out) if relay else (0, 0)
-        c0, t0 = cpu_seconds(pid), time.perf_counter()
-        o0 = cpu_seconds(other) if other else 0
+        c0, t0 = R.cpu_seconds(pid), time.perf_counter()
+        o0 = R.cpu_seconds(other) if other else 0
         mine, _, _, note = subject.cadence(a.seconds)
-        c1, t1 = cpu_seconds(pid), time.perf_counter()
-        o1 = cpu_seconds(other) if other else 0
+        c1, t1 = R.cpu_seconds(pid), time.perf_counter()
+        o1 = R.cpu_seconds(other) if other else 0
         b1 = (relay.bytes_in, relay.bytes_out) if relay else (0, 0)
         if note:
             print("window left out: %s" % note, file=sys.stderr)

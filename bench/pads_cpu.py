@@ -7,7 +7,6 @@ round. CPU in % of one core (the process's user and system time over the window)
 the context switches of all its threads a second."""
 
 import argparse
-import glob
 import os
 import statistics
 import sys
@@ -15,32 +14,15 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e",
                                 "lib"))
+import rig as R  # noqa: E402
 from drive import Game  # noqa: E402
 from menu_look import Looks, rate_line, wait_menu  # noqa: E402
 
-SILENT = "[sound]\ndigi_card = 0\nmidi_card = 0\n"
-
-
-def switches(pid):
-    n = 0
-    for st in glob.glob("/proc/%d/task/*/status" % pid):
-        with open(st) as f:
-            for line in f:
-                if "ctxt_switches" in line:
-                    n += int(line.split()[1])
-    return n
-
-
-def cpu(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
 
 def window(pid, seconds):
-    s0, c0, t0 = switches(pid), cpu(pid), time.time()
+    s0, c0, t0 = R.wakeups(pid), R.cpu_seconds(pid), time.time()
     time.sleep(seconds)
-    s1, c1, t1 = switches(pid), cpu(pid), time.time()
+    s1, c1, t1 = R.wakeups(pid), R.cpu_seconds(pid), time.time()
     return 100 * (c1 - c0) / (t1 - t0), (s1 - s0) / (t1 - t0)
 
 
@@ -59,7 +41,7 @@ def one_round(a, looks, with_pads, out):
                 f.write("joystick_device_%d = %s\n" % (i, path))
 
     env = {"LD_PRELOAD": os.path.abspath(a.shim)} if with_pads else {}
-    with Game(a.game, config=SILENT, setup=setup, env=env) as g:
+    with Game(a.game, config=R.SILENT_CFG, setup=setup, env=env) as g:
         try:
             wait_menu(g, looks, 0)
             time.sleep(1)

@@ -20,20 +20,12 @@ import numpy as np
 
 from drive import Game, game_dir_from_args
 from menu_look import RATE_BOX, Looks, expect, leave_by_exit, wait_menu
-from relay import Relay
+from relay import Relay, free_port
 
 game = game_dir_from_args()
 looks = Looks(game)
 VERDICTS = (("player 1 wins", 190), ("player 2 wins", 190), ("stalemate", 230))
 MIDDLE_Y = 225
-
-
-def free_port():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def verdict(shot):

@@ -4,12 +4,12 @@ refuses a host of another version, and says so when no game answers, both with s
 messages with a version of its own."""
 
 import argparse
-import socket
 import subprocess
 import time
 
 from drive import Game
 from menu_look import Looks, expect, wait_menu
+from relay import free_port
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--game", required=True)
@@ -18,14 +18,6 @@ parser.add_argument("--version", required=True)
 args = parser.parse_args()
 looks = Looks(args.game)
 ours = args.version
-
-
-def free_port():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def peer(*words):

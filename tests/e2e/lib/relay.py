@@ -11,6 +11,15 @@ import threading
 import time
 
 
+def free_port():
+    """A UDP port of 127.0.0.1 that nothing holds just now."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
 class Relay:
     def __init__(self, server_port, delay_ms=0, jitter_ms=0, loss=0.0, seed=1):
         self.server = ("127.0.0.1", server_port)
