@@ -30,16 +30,29 @@ constexpr auto pad_look = std::chrono::milliseconds(20);
 // Pad i as the library holds it (which a test may fill in itself).
 int index_of(int i) { return i >= 0 && i < most_pads && i < num_joysticks ? i : -1; }
 
-// The file the library opens for pad i, as it chooses it.
-std::string device_of(int i)
+// The file named for pad i in allegro.cfg, as the library looks for it; null when none is.
+const char *named_device(int i)
 {
   const std::string key = "joystick_device_" + std::to_string(i);
   const char *named = get_config_string("joystick", key.c_str(), nullptr);
   if (!named && i == 0)
     named = get_config_string("joystick", "joystick_device", nullptr);
-  if (named)
-    return named;
-  return "/dev/input/js" + std::to_string(i);
+  return named;
+}
+
+// The files the library tries for pad i, in its order.
+std::vector<std::string> devices_of(int i)
+{
+  if (const char *named = named_device(i))
+    return {named};
+  return {"/dev/input/js" + std::to_string(i), "/dev/js" + std::to_string(i)};
+}
+
+// What every pad holds now: only pushes after this count as new.
+void hold_as_before()
+{
+  for (int i = 0; i < found; i++)
+    before[i] = pad(i);
 }
 
 void press(int scancode, int ascii) { simulate_keypress(scancode << 8 | ascii); }
@@ -58,16 +71,8 @@ std::string real_path(const std::string &p)
 int fd_of(int i)
 {
   std::vector<std::string> names;
-  const std::string key = "joystick_device_" + std::to_string(i);
-  const char *named = get_config_string("joystick", key.c_str(), nullptr);
-  if (!named && i == 0)
-    named = get_config_string("joystick", "joystick_device", nullptr);
-  if (named) {
-    names.push_back(real_path(named));
-  } else {
-    names.push_back(real_path("/dev/input/js" + std::to_string(i)));
-    names.push_back(real_path("/dev/js" + std::to_string(i)));
-  }
+  for (const std::string &name : devices_of(i))
+    names.push_back(real_path(name));
   DIR *d = opendir("/proc/self/fd");
   if (!d)
     return -1;
@@ -135,7 +140,7 @@ void start_pads()
     // Most machines have no pad: that is said nowhere. A pad's file that is there and will not
     // serve is said once.
     struct stat st{};
-    const std::string first = device_of(0);
+    const std::string first = devices_of(0).front();
     if (stat(first.c_str(), &st) == 0)
       std::fprintf(stderr, "worm: the pad at %s cannot be read (%s); the keyboard plays\n",
                    first.c_str(), allegro_error);
@@ -146,8 +151,7 @@ void start_pads()
   if (found == 0)
     return;
   poll_joystick();
-  for (int i = 0; i < found; i++)
-    before[i] = pad(i);
+  hold_as_before();
   // Until a screen says otherwise (the title is the first), a button is any key.
   mode = pad_keys::any_key;
   // The waits sleep until a pad has something to say, when its file can be found; else they
@@ -214,8 +218,7 @@ void pads_as_keys(pad_keys m)
   if (m != mode && found) {
     // What is held as the mode changes stands for nothing: only new pushes count.
     poll_joystick();
-    for (int i = 0; i < found; i++)
-      before[i] = pad(i);
+    hold_as_before();
   }
   mode = m;
 }

@@ -62,6 +62,14 @@ void lost_player()
   left_us = true;
 }
 
+// The joiner turned away by a host of another version, which it names.
+void other_version(const std::string &theirs)
+{
+  std::fprintf(stderr, "worm: the game at %s is worm %s: this is worm %s\n", host_place.c_str(),
+               theirs.c_str(), version.c_str());
+  refused = true;
+}
+
 void take_event(const net_event &e)
 {
   switch (e.what) {
@@ -111,18 +119,16 @@ void take_event(const net_event &e)
     if (m.protocol == wire_protocol && m.version == version) {
       welcomed = true;
     } else {
-      std::fprintf(stderr, "worm: the game at %s is worm %s: this is worm %s\n", host_place.c_str(),
-                   m.version.c_str(), version.c_str());
-      refused = true;
+      other_version(m.version);
     }
     break;
   case said::refuse:
-    if (m.reason == refusal::version)
-      std::fprintf(stderr, "worm: the game at %s is worm %s: this is worm %s\n", host_place.c_str(),
-                   m.version.c_str(), version.c_str());
-    else
+    if (m.reason == refusal::version) {
+      other_version(m.version);
+    } else {
       std::fprintf(stderr, "worm: the game at %s has its two players already\n", host_place.c_str());
-    refused = true;
+      refused = true;
+    }
     break;
   case said::ready:
     their_speed = m.speed;
