@@ -93,16 +93,12 @@ int fd_of(int i)
 }
 
 // The keys that the pads' new pushes and presses stand for, into the key buffer.
+// In play (mode none) the tick reads the pads itself: a pad that woke the wait is read then.
 void as_keys()
 {
-  if (!found)
+  if (!found || mode == pad_keys::none)
     return;
-  poll_joystick();
-  if (watched)
-    for (int i = 0; i < found; i++)
-      rewatch_file(slot_of(i));
-  if (mode == pad_keys::none)
-    return;
+  poll_pads();
   for (int i = 0; i < found && i < most_pads; i++) {
     const pad_state now = pad(i);
     const pad_state &was = before[i];
@@ -183,8 +179,13 @@ int pads() { return found; }
 
 void poll_pads()
 {
-  if (found)
-    poll_joystick();
+  if (!found)
+    return;
+  poll_joystick();
+  // All there was is read: the next event wakes the waits again.
+  if (watched)
+    for (int i = 0; i < found; i++)
+      rewatch_file(slot_of(i));
 }
 
 pad_state pad(int i)
@@ -217,7 +218,7 @@ void pads_as_keys(pad_keys m)
 {
   if (m != mode && found) {
     // What is held as the mode changes stands for nothing: only new pushes count.
-    poll_joystick();
+    poll_pads();
     hold_as_before();
   }
   mode = m;

@@ -25,8 +25,8 @@ void start_pads();
 void stop_pads();
 // How many pads were found at start-up (at most most_pads are used).
 int pads();
-// Reads every pad anew (the library's poll), then pad i as it stands; a pad that is not there
-// reads as nothing held.
+// poll_pads reads every pad anew (the library's poll; the pads' files then wake the waits
+// again); pad(i) is pad i as it stands, nothing held for a pad that is not there.
 void poll_pads();
 pad_state pad(int i);
 
