@@ -175,8 +175,6 @@ bool net_join(const std::string &name, int port, std::string &why)
   return true;
 }
 
-bool net_open() { return host != nullptr; }
-
 void net_serve(int ms, void (*take)(const net_event &))
 {
   if (!host)

@@ -18,7 +18,6 @@ struct net_event {
 bool net_listen(int port, std::string &why);
 // Starts joining host:port. False with why when the host has no address.
 bool net_join(const std::string &host, int port, std::string &why);
-bool net_open();
 // Serves the network for at most ms milliseconds (0: only what is there now), handing every
 // event to take.
 void net_serve(int ms, void (*take)(const net_event &));

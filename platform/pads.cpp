@@ -175,8 +175,6 @@ void stop_pads()
   found = 0;
 }
 
-int pads() { return found; }
-
 void poll_pads()
 {
   if (!found)

@@ -23,8 +23,6 @@ constexpr bool pushed_high(int pos) { return pos >= dead_zone; }
 // no error (one line on stderr when a pad's device is there but cannot be read).
 void start_pads();
 void stop_pads();
-// How many pads were found at start-up (at most most_pads are used).
-int pads();
 // poll_pads reads every pad anew (the library's poll; the pads' files then wake the waits
 // again); pad(i) is pad i as it stands, nothing held for a pad that is not there.
 void poll_pads();

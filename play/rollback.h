@@ -49,8 +49,6 @@ public:
   message keys_message(std::uint8_t game) const;
   // A keys message from the other side taken in; false once the checksums differ.
   bool take(const message &m);
-  // How many of this side's ticks the other side has said it has.
-  long acknowledged() const { return they_have; }
 
   // The other side's checksum of its match after tick t: false when it differs from this side's
   // own checksum of that tick (known now or later); then mismatch() tells the tick.
@@ -63,7 +61,6 @@ public:
 
   long played() const { return done; }       // ticks played on this side
   long settled() const { return sure; }      // ticks with both sides' keys, recorded
-  long known() const { return long(theirs.size()); }
   // This side's keys from tick from on (at most most_keys), for a message.
   std::vector<std::uint8_t> keys_from(std::uint32_t from) const;
   // The latest checksum this side took: its tick (0 for none) and its value.
