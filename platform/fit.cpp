@@ -1,6 +1,6 @@
 #include "platform/fit.h"
 
-#include "platform/data.h"
+#include "platform/pixel_order.h"
 
 #include <allegro.h>
 

@@ -1,6 +1,6 @@
 #include "platform/net.h"
 
-#include "platform/background.h"
+#include "platform/background_thread.h"
 #include "platform/waits.h"
 
 #include <enet/enet.h>

@@ -41,18 +41,6 @@ void fill(BITMAP *b, int x1, int y1, int x2, int y2, int c);
 void wipe(BITMAP *b);
 void wipe_to(BITMAP *b, int c);
 
-// Drawing that can be taken back. While keeping is on, every drawing call of this file on the
-// screen (or on a part of it) first keeps the pixels it is about to cover, under the last mark
-// given (a tick, say); the screen can then be put back as it stood when a mark was given.
-// Turning it off forgets everything kept.
-void keep_under(bool on);
-void keep_mark(long mark);
-// Puts back, newest first, what the drawing under mark and every later mark covered, and
-// forgets it; the presenter is told of every rectangle put back.
-void put_back_to(long mark);
-// Forgets what was kept under the marks before mark.
-void forget_before(long mark);
-
 // Holds the screen for a run of drawing, and lets it go again.
 void hold_screen();
 void let_screen_go();
@@ -61,13 +49,3 @@ void let_screen_go();
 void print(BITMAP *b, const char *text, int x, int y, int c);
 int print_width(const char *text);
 int print_height();
-
-// Where the library puts red, green and blue in a pixel of 24 or 32 bits: setting the graphics
-// mode may change it, and pictures loaded before then keep the order they were loaded with.
-struct pixel_order {
-  int r, g, b;
-};
-pixel_order pixel_order_now(int depth);
-// Puts the colours of a 24- or 32-bit picture loaded under order from into the order of now:
-// the same picture as loading it again, without reading the file.
-void reorder_pixels(BITMAP *b, pixel_order from);

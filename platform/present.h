@@ -15,10 +15,11 @@
 
 #include "platform/area.h"
 #include "platform/frame.h"
-#include "platform/picture.h"
 #include "platform/view.h"
 
 #include <vector>
+
+struct BITMAP;
 
 // Starts presenting a w x h canvas onto target, which must hold the whole placed picture. The
 // target is cleared to black first. push, if given, runs after every present. Returns false,

@@ -1,16 +1,19 @@
 // Start-up, and the release of what every screen shares at the end.
 #include "platform/start.h"
 
-#include "platform/background.h"
+#include "platform/background_thread.h"
+#include "platform/config_file.h"
 #include "platform/data.h"
 #include "platform/icon.h"
 #include "platform/pads.h"
+#include "platform/pixel_order.h"
 #include "platform/present.h"
 #include "platform/shared.h"
 #include "platform/signals.h"
 #include "platform/timers.h"
 #include "platform/view.h"
 #include "platform/waits.h"
+#include "platform/xerrors.h"
 #include "platform/xframes.h"
 #include "platform/xscreen.h"
 
@@ -134,8 +137,8 @@ layout place_picture(view_settings &v, bool own)
   std::vector<std::string> complaints;
   // The launcher's --window and --fullscreen come for this run alone, over the kept screen.
   const char *screen = screen_for_run(std::getenv("WORM_SCREEN"),
-                                      get_config_string("worm", "screen", nullptr), complaints);
-  v = read_view(screen, get_config_string("worm", "scale", nullptr), complaints);
+                                      worm_setting("screen"), complaints);
+  v = read_view(screen, worm_setting("scale"), complaints);
   if (!own)
     v.fit = false;
   const layout l = lay_out(v, pointer_monitor(), screen_w, screen_h);

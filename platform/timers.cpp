@@ -1,8 +1,7 @@
 #include "platform/timers.h"
 
-#include "platform/background.h"
+#include "platform/bells.h"
 #include "platform/shared.h"
-#include "platform/waits.h"
 
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
@@ -35,7 +34,6 @@ namespace {
 pthread_t timer_thread{};
 bool timer_running = false;
 std::atomic<bool> timer_alive{false};
-std::atomic<long> timer_wakeups{0};
 
 int alarm_fd = -1;                 // the thread's alarm: a timerfd on CLOCK_MONOTONIC
 std::atomic<std::uint32_t> rung{0}; // raised by every ring, so that a ring is never lost
@@ -133,7 +131,6 @@ void *run_timers(void *)
     poll(&alarm, 1, -1);
     std::uint64_t expiries;
     [[maybe_unused]] const ssize_t n = read(alarm_fd, &expiries, sizeof expiries);
-    timer_wakeups.fetch_add(1);
   }
   return nullptr;
 }
@@ -181,15 +178,12 @@ void probe()
   tick_bell.ring();
 }
 
-// When the next callback is due (CLOCK_MONOTONIC, microseconds); -1 when none is installed or
-// the game's timer thread is not in use.
+} // namespace
+
 long timers_due_us() { return timer_running ? due_us.load() : -1; }
 
-// A thread starts (on) or stops (off) waiting for the tick: while one waits, the timer thread's
-// alarm stands a few milliseconds after each callback's time.
 void wait_for_timers(bool on) { waiter = on && timer_running; }
 
-// The time counted on the waiting thread, when a callback is due.
 void serve_timers_here()
 {
   if (!timer_running)
@@ -204,8 +198,6 @@ void serve_timers_here()
   if (rung.load() != seen)
     set_alarm(0);
 }
-
-} // namespace
 
 void blocker()
 {
@@ -252,39 +244,4 @@ void take_timers()
   timerdrv_unix_pthreads.exit = stop_timers;
 }
 
-long timer_thread_wakeups() { return timer_wakeups.load(); }
-
 void timers_changed() { ring_timers(); }
-
-void wait_tick()
-{
-  // The tick's timer is served right here when it is due, not by a wake-up of the timer
-  // thread that then wakes this one.
-  wait_for_timers(true);
-  for (;;) {
-    const std::uint32_t seen = tick_bell.rung.load();
-    on_waking();
-    if (block.load() != 0)
-      break;
-    if (closing()) {
-      wait_for_timers(false);
-      return; // the flag stays as it is; nobody steps any more
-    }
-    const long due = timers_due_us();
-    if (due < 0) {
-      tick_bell.sleep(seen, sleep_at_most(std::chrono::nanoseconds(-1)));
-      continue;
-    }
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    const long left = due - (t.tv_sec * 1'000'000L + t.tv_nsec / 1000);
-    if (left > 0)
-      tick_bell.sleep(seen, sleep_at_most(std::chrono::microseconds(left)));
-    else
-      serve_timers_here();
-  }
-  wait_for_timers(false);
-  // The keys as they stand at the tick: what the X server has sent comes in now.
-  take_input_at_tick();
-  block = 0;
-}

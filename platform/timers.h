@@ -5,8 +5,6 @@
 // Puts the game's timer thread in place of the library's: it sleeps while no timer is
 // installed. Must come before the library's timer is installed.
 void take_timers();
-// How often that thread has woken up since the start (for the benchmarks and tests).
-long timer_thread_wakeups();
 // Wakes that thread to look at the installed timers again: every install of a timer calls it.
 void timers_changed();
 
@@ -27,7 +25,11 @@ void wake_timers();
 void blocker();
 void fpscount();
 
-// Sleeps until the tick flag is raised, then lowers it; returns at once, flag untouched, once
-// the window is closing. While it waits, it counts the time itself whenever a callback is due,
-// and the timer thread stays asleep unless the wait is more than a few milliseconds late.
-void wait_tick();
+// For the wait for the tick of play (waits.h), which counts the time itself while it waits:
+// when the next callback is due (CLOCK_MONOTONIC, microseconds; -1 when none is installed or
+// the game's timer thread is not in use); a thread starts (on) or stops (off) waiting for the
+// tick, and while one waits, the timer thread's alarm stands a few milliseconds after each
+// callback's time; and the time counted on the waiting thread, when a callback is due.
+long timers_due_us();
+void wait_for_timers(bool on);
+void serve_timers_here();

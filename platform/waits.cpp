@@ -1,32 +1,18 @@
 #include "platform/waits.h"
 
-#include "platform/background.h"
+#include "platform/background_thread.h"
 #include "platform/keys.h"
 #include "platform/shared.h"
-#include "platform/xscreen.h"
+#include "platform/timers.h"
 
 #include <allegro.h>
 
 #include <algorithm>
-#include <climits>
 #include <thread>
-
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-bell key_bell;
-bell tick_bell;
 
 namespace {
 
-static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
-                  std::atomic<std::uint32_t>::is_always_lock_free,
-              "the kernel sleeps on the bell's counter itself");
-
-std::atomic<bool> closed{false};
 std::atomic<bool> armed{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // How long a key wait sleeps before it looks at the buffer anyway. Every key rings the bell, so
 // this only guards against a key that came some other way: one look a second.
@@ -40,8 +26,6 @@ constexpr std::chrono::milliseconds key_settle{10};
 
 // The rung count up to which every key has had its time to land.
 std::uint32_t settled = 0;
-
-std::uint32_t *word(bell &b) { return reinterpret_cast<std::uint32_t *>(&b.rung); }
 
 // Runs on the library's input thread for every key that goes into the buffer: rings, passes it
 // on; a key that the window takes for itself goes no further.
@@ -75,31 +59,6 @@ bool catch_key()
 }
 
 } // namespace
-
-void bell::ring()
-{
-  // A sleeper counts itself before the kernel compares the count it saw with rung: either this
-  // sees it, or the kernel sees the raised count and does not put it to sleep.
-  rung.fetch_add(1);
-  if (sleepers.load() > 0)
-    syscall(SYS_futex, word(*this), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-}
-
-void bell::sleep(std::uint32_t seen, std::chrono::nanoseconds limit)
-{
-  timespec ts{};
-  timespec *tp = nullptr;
-  if (limit.count() >= 0) {
-    ts.tv_sec = static_cast<time_t>(limit.count() / 1000000000);
-    ts.tv_nsec = static_cast<long>(limit.count() % 1000000000);
-    tp = &ts;
-  }
-  // Returns at once when the bell rang after seen was read; a signal or a spurious wake-up
-  // returns early too, and every caller looks again in a loop.
-  sleepers.fetch_add(1);
-  syscall(SYS_futex, word(*this), FUTEX_WAIT_PRIVATE, seen, tp, nullptr, 0);
-  sleepers.fetch_sub(1);
-}
 
 void on_wake(void (*work)(), std::chrono::nanoseconds (*due)(), int place)
 {
@@ -139,17 +98,6 @@ void arm_waits(bool on)
   armed = on;
 }
 
-bool closing() { return closed.load(); }
-
-void close_window()
-{
-  closed = true;
-  key_bell.ring();
-  tick_bell.ring();
-}
-
-void keep_window() { closed = false; }
-
 int next_key()
 {
   if (!armed)
@@ -187,4 +135,37 @@ void nap(int ms)
     look_before_sleeping();
     key_bell.sleep(seen, sleep_at_most(left));
   }
+}
+
+void wait_tick()
+{
+  // The tick's timer is served right here when it is due, not by a wake-up of the timer
+  // thread that then wakes this one.
+  wait_for_timers(true);
+  for (;;) {
+    const std::uint32_t seen = tick_bell.rung.load();
+    on_waking();
+    if (block.load() != 0)
+      break;
+    if (closing()) {
+      wait_for_timers(false);
+      return; // the flag stays as it is; nobody steps any more
+    }
+    const long due = timers_due_us();
+    if (due < 0) {
+      tick_bell.sleep(seen, sleep_at_most(std::chrono::nanoseconds(-1)));
+      continue;
+    }
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    const long left = due - (t.tv_sec * 1'000'000L + t.tv_nsec / 1000);
+    if (left > 0)
+      tick_bell.sleep(seen, sleep_at_most(std::chrono::microseconds(left)));
+    else
+      serve_timers_here();
+  }
+  wait_for_timers(false);
+  // The keys as they stand at the tick: what the X server has sent comes in now.
+  take_input_at_tick();
+  block = 0;
 }

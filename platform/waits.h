@@ -2,21 +2,9 @@
 // the library's keyboard, its timer or the window's close button rings a bell, then looks again.
 #pragma once
 
-#include <atomic>
+#include "platform/bells.h"
+
 #include <chrono>
-#include <cstdint>
-
-// A wake-up call from another thread. ring() from any thread; sleep() returns once the bell has
-// rung since seen was read from rung, or when the time limit runs out (a negative limit: none).
-struct bell {
-  std::atomic<std::uint32_t> rung{0};
-  std::atomic<int> sleepers{0}; // a ring with nobody asleep makes no call to the kernel
-  void ring();
-  void sleep(std::uint32_t seen, std::chrono::nanoseconds limit);
-};
-
-extern bell key_bell;  // rung for every key on its way into the key buffer
-extern bell tick_bell; // rung by the timer callbacks
 
 // Work that every wait does each time it wakes, before it looks again (the window's new size,
 // say), on the waiting thread; and a wake-up for every wait, from any thread, for such work.
@@ -34,16 +22,14 @@ std::chrono::nanoseconds sleep_at_most(std::chrono::nanoseconds limit);
 // Until then next_key() is plain readkey(), as for the tests' own keyboards.
 void arm_waits(bool on = true);
 
-// Whether the player has closed the window; once raised it stays up for the rest of the run.
-bool closing();
-// The close button's callback: raises the flag and wakes every wait.
-void close_window();
-// Lowers the flag again, for tests.
-void keep_window();
-
 // The next key as readkey() gives it, asleep until one is waiting; 0, with no key read, once
 // the window is closing.
 int next_key();
+
+// Sleeps until the tick flag is raised, then lowers it; returns at once, flag untouched, once
+// the window is closing. While it waits, it counts the time itself whenever a callback is due,
+// and the timer thread stays asleep unless the wait is more than a few milliseconds late.
+void wait_tick();
 
 // Sleeps for ms milliseconds, or less when the window closes meanwhile.
 void nap(int ms);

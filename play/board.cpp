@@ -1,6 +1,6 @@
 #include "play/board.h"
 
-#include "play/draws.h"
+#include "play/random.h"
 
 namespace {
 

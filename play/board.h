@@ -5,7 +5,7 @@
 #include "platform/picture.h"
 
 // The dark tint of the menu's background; takes the next two values of the program's stream of
-// random numbers (play/draws.h): blue, then red.
+// random numbers (play/random.h): blue, then red.
 struct shade {
   int red, blue;
 };

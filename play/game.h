@@ -1,14 +1,16 @@
 // One game as the play screen runs it: the rules' record, with the drawer that shows it, the
-// sounds it plays and the keys that steer it. playgame() strings these together with the timers;
-// tests and the benchmark call them directly.
+// sounds it plays and the keys that steer it. playgame() strings these together with the timers
+// for a game at one machine; a recorded game played back (replay_game.h) and a game over the
+// network (net_game.h) string them together in their own ways; tests and the benchmark call
+// them directly.
 #pragma once
 
 #include "platform/sound.h"
 #include "play/draw.h"
 #include "play/keys.h"
-#include "play/play.h"
-#include "play/rollback.h"
 #include "play/rules.h"
+
+struct replay;
 
 // The pickup sounds, by item kind.
 struct voices {
@@ -42,21 +44,6 @@ int finish_game(state &s);
 // Gives back what setup loaded; safe to call twice.
 void release_game(state &s);
 
-// The rollback of a game over the network on the screen: each tick drawn and sounded as it is
-// first played; the screen under every tick's drawing kept (keep_under must be on) until the
-// tick is settled, and put back with the drawer's memory when a tick is played again, so that
-// the screen ends as the game's own ticks alone would have drawn it.
-class drawn_rollback : public rollback {
-public:
-  drawn_rollback(state &st, int me);
-
-protected:
-  void play(const input &in, bool again) override;
-  void keep(long t) override;
-  void put_back(long t) override;
-  void settle(long t) override;
-
-private:
-  state &s;
-  screen_memory memory[kept_ticks];
-};
+// Plays a whole game at this machine and returns player 1's final score. With keep, the game is
+// recorded there tick by tick (its start and every tick's keys).
+int playgame(int players, int speed, replay *keep = nullptr);

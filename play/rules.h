@@ -3,7 +3,7 @@
 // as a list of events, in the order it happened; the play screen draws and sounds from them.
 #pragma once
 
-#include "play/draws.h"
+#include "play/random.h"
 
 #include <cstdint>
 #include <vector>

@@ -17,7 +17,7 @@
 //   bye      7  nothing more
 #pragma once
 
-#include "play/draws.h"
+#include "play/random.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "platform/shared.h"
 #include "platform/signals.h"
 #include "platform/sound.h"
-#include "platform/xscreen.h"
 #include "platform/waits.h"
+#include "platform/xerrors.h"
 #include "text/text.h"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "platform/config_file.h"
 #include "platform/shared.h"
 #include "platform/view.h"
+#include "platform/xerrors.h"
 #include "platform/xscreen.h"
 #include "scores/replace.h"
 #include "scores/scores.h"

@@ -1,12 +1,13 @@
 // worm: start-up, the main loop of the menu and what it opens, and the end of the run.
 #include "platform/start.h"
 #include "platform/waits.h"
-#include "play/play.h"
+#include "play/game.h"
+#include "play/replay_game.h"
 #include "scores/scores.h"
-#include "shell/recorded.h"
+#include "shell/network.h"
+#include "shell/replay_files.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
-#include "shell/together.h"
 #include "text/text.h"
 
 #include <cstdio>
@@ -27,7 +28,7 @@ int replay_only(const std::string &path)
 {
   replay r;
   std::string why;
-  if (!read_recorded(path, r, why)) {
+  if (!read_replay_file(path, r, why)) {
     std::fprintf(stderr, "worm: %s\n", why.c_str());
     return 1;
   }
@@ -99,11 +100,11 @@ int main(int argc, char **argv)
     }
     return replay_only(replay_path);
   }
-  if (!start_together(net, host, port))
+  if (!start_network(net, host, port))
     return 1;
 
   if (!open_game()) {
-    end_together();
+    end_network();
     return 1;
   }
   // The last run's settings, before the title: it plays its music only when the music is on.
@@ -120,8 +121,8 @@ int main(int argc, char **argv)
       break;
     switch (choice) {
     case 1:
-      if (together()) {
-        play_together(speed, keeper ? &*keeper : nullptr);
+      if (network_game()) {
+        play_network_game(speed, keeper ? &*keeper : nullptr);
         break;
       }
       [[fallthrough]];
@@ -145,7 +146,7 @@ int main(int argc, char **argv)
     extro();
   // Whatever changed since the last menu, also when the close button or a signal ended the run.
   kept.keep(speed);
-  end_together();
+  end_network();
   close_game();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/data.h"
 #include "platform/icon.h"
+#include "platform/pixel_order.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"

@@ -3,6 +3,7 @@
 // rectangles a change reaches by changing every pixel of small canvases in turn.
 #include "platform/data.h"
 #include "platform/fit.h"
+#include "platform/pixel_order.h"
 #include "tests/support/harness.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "platform/present.h"
 #include "platform/shared.h"
 #include "platform/view.h"
-#include "play/draws.h"
+#include "play/random.h"
 #include "scores/scores.h"
 #include "shell/extro.h"
 #include "shell/intro.h"

@@ -2,7 +2,7 @@
 // random draws, blended over the field, and the score plates in the top corners.
 #include "platform/shared.h"
 #include "play/board.h"
-#include "play/draws.h"
+#include "play/random.h"
 #include "tests/play/plates.h"
 #include "tests/support/harness.h"
 

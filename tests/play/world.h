@@ -38,7 +38,7 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
-  // A fresh game from seed 1 (play/draws.h), as a fresh run of the program would play it.
+  // A fresh game from seed 1 (play/random.h), as a fresh run of the program would play it.
   void start(int players, int speed = 3);
   // Moves every item into the top right corner, away from the worms' paths.
   void items_away();

@@ -1,6 +1,6 @@
 #include "platform/shared.h"
 #include "play/board.h"
-#include "play/draws.h"
+#include "play/random.h"
 #include "shell/intro.h"
 #include "tests/play/plates.h"
 #include "tests/support/files.h"

@@ -1,4 +1,4 @@
-#include "platform/background.h"
+#include "platform/background_thread.h"
 
 #include "platform/xlink.h"
 

@@ -1,5 +1,5 @@
 // The game's random numbers against the C library's own, and a match that carries its own.
-#include "play/draws.h"
+#include "play/random.h"
 #include "play/rules.h"
 
 #include <gtest/gtest.h>

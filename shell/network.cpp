@@ -1,4 +1,4 @@
-#include "shell/together.h"
+#include "shell/network.h"
 
 #include "platform/keys.h"
 #include "platform/net.h"
@@ -6,16 +6,16 @@
 #include "platform/present.h"
 #include "platform/shared.h"
 #include "platform/waits.h"
-#include "play/play.h"
+#include "play/net_game.h"
+#include "play/net_link.h"
 #include "play/replay.h"
 #include "play/wire.h"
-#include "shell/recorded.h"
+#include "shell/replay_files.h"
 #include "text/text.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 
 #ifndef WORM_VERSION
 #define WORM_VERSION "0"
@@ -35,10 +35,7 @@ bool refused = false;  // the joiner was turned away
 int their_speed = 0;   // the other player has chosen two players, at this speed (0: not)
 bool started = false;  // the joiner: the host has started a game, as start tells
 message start;
-std::deque<message> inbox; // the words of the game being played
-bool left_us = false;      // the other player left since the game began
-bool playing = false;      // a game with the other player is on
-long dropped = 0;          // datagrams that were not one of our messages
+long dropped = 0; // datagrams that were not one of our messages
 std::uint8_t games = 0;
 
 void send(int who, const message &m, bool sure) { net_send(who, encode_message(m), sure); }
@@ -59,7 +56,6 @@ void lost_player()
   welcomed = false;
   their_speed = 0;
   started = false;
-  left_us = true;
 }
 
 // The joiner turned away by a host of another version, which it names.
@@ -131,10 +127,8 @@ void take_event(const net_event &e)
     }
     break;
   case said::ready:
+    // Given up just as the start went out, in a game: the game's link hears it too.
     their_speed = m.speed;
-    // Given up just as the start went out: the game that began has nobody on the other side.
-    if (m.speed == 0 && playing)
-      left_us = true;
     break;
   case said::start:
     if (mine == role::joiner) {
@@ -144,40 +138,15 @@ void take_event(const net_event &e)
     break;
   case said::keys:
   case said::done:
-    if (inbox.size() < 4096)
-      inbox.push_back(m);
-    break;
+    break; // a word of a game that is over: the game in play reads its own (net_link.h)
   case said::bye:
     lost_player();
     break;
   }
 }
 
-void serve() { net_serve(0, take_event); }
-
 // ENet pings the other side and answers its pings only when served: four times a second at least.
 std::chrono::nanoseconds serve_due() { return std::chrono::milliseconds(250); }
-
-// The link as a game needs it.
-struct link_to_player : other_side {
-  void send(const message &m, bool sure) override
-  {
-    if (player)
-      ::send(player, m, sure);
-    net_flush();
-  }
-  bool next(message &m) override
-  {
-    if (inbox.empty())
-      serve();
-    if (inbox.empty())
-      return false;
-    m = inbox.front();
-    inbox.pop_front();
-    return true;
-  }
-  bool gone() override { return left_us || !player; }
-};
 
 void say(const char *first, const char *second)
 {
@@ -194,7 +163,7 @@ template <class F> bool wait_until(F done)
 {
   discard_keys();
   while (!closing()) {
-    serve();
+    serve_link();
     if (done())
       return true;
     for (int k = key_if_any(); k; k = key_if_any())
@@ -257,9 +226,10 @@ bool parse_place(const std::string &text, std::string &host, int &port)
   return true;
 }
 
-bool start_together(role r, const std::string &host, int port)
+bool start_network(role r, const std::string &host, int port)
 {
   mine = r;
+  link_lobby(take_event);
   std::string why;
   if (r == role::host) {
     if (!net_listen(port, why)) {
@@ -275,7 +245,7 @@ bool start_together(role r, const std::string &host, int port)
     }
     const auto until = clock::now() + std::chrono::seconds(5);
     while (!welcomed && !refused && clock::now() < until)
-      net_serve(50, take_event);
+      serve_link(50);
     if (refused) {
       net_close();
       return false;
@@ -287,17 +257,16 @@ bool start_together(role r, const std::string &host, int port)
     }
   }
   if (r != role::alone) {
-    on_wake(serve, serve_due, 1);
+    on_wake(serve_link_now, serve_due, 1);
     net_wake_waits(true);
   }
   return true;
 }
 
-bool together() { return mine == role::host || (mine == role::joiner && player && welcomed); }
+bool network_game() { return mine == role::host || (mine == role::joiner && player && welcomed); }
 
-void play_together(int speed, game_keeper *keeper)
+void play_network_game(int speed, game_keeper *keeper)
 {
-  left_us = false;
   if (mine == role::joiner) {
     started = false;
     tell_ready(speed);
@@ -337,15 +306,14 @@ void play_together(int speed, game_keeper *keeper)
   draws from;
   if (!from.restore(start.numbers))
     return;
-  inbox.clear();
-  left_us = false;
   net_wake_waits(false);
-  link_to_player link;
   replay game;
-  playing = true;
-  const net_outcome out = netgame(mine == role::host ? 0 : 1, start.speed, from, start.game, link,
-                                  keeper ? &game : nullptr);
-  playing = false;
+  net_outcome out;
+  {
+    net_link link(player);
+    out = netgame(mine == role::host ? 0 : 1, start.speed, from, start.game, link,
+                  keeper ? &game : nullptr);
+  }
   net_wake_waits(true);
   started = false;
   if (keeper && out.how == net_outcome::over)
@@ -360,7 +328,7 @@ void play_together(int speed, game_keeper *keeper)
                  static_cast<unsigned long long>(net_received_bytes()), dropped, net_refused());
 }
 
-void end_together()
+void end_network()
 {
   if (mine == role::alone)
     return;

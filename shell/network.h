@@ -1,6 +1,8 @@
-// Two players on two machines: a run that hosts waits for one other player on a UDP port; a run
-// that joins one has that player's machine as its host. Between games the network is served by
-// every wait; "two player game" in the menu then means a game with the other machine.
+// Two players on two machines, the run's side of it: a run that hosts waits for one other player
+// on a UDP port; a run that joins one has that player's machine as its host. The two say hello
+// with their versions, choose the two-player game and start it here; the game itself reads its
+// words through play/net_link.h, which serves the network for every wait. "two player game" in
+// the menu then means a game with the other machine.
 #pragma once
 
 #include <string>
@@ -14,15 +16,15 @@ constexpr int default_port = 7441;
 
 // The network for this run, before the window opens. The host takes its port; the joiner
 // reaches its host and checks that it runs the same version. False after one line on stderr.
-bool start_together(role r, const std::string &host, int port);
+bool start_network(role r, const std::string &host, int port);
 // Whether "two player game" is a game with the other machine: a host always is (it waits for a
 // player when none has joined), a joiner while its host is there.
-bool together();
+bool network_game();
 // The two-player game with the other machine at speed (the host's counts): waits until both
 // have chosen it, plays it, records it with keeper. Escape while waiting gives it up.
-void play_together(int speed, game_keeper *keeper);
+void play_network_game(int speed, game_keeper *keeper);
 // Says goodbye to the other player and closes the network.
-void end_together();
+void end_network();
 
 // "HOST", "HOST:PORT" or "[HOST]:PORT" into its parts, the default port where none is given;
 // false for an empty host or a port that is not 1-65535.

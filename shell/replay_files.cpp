@@ -1,4 +1,4 @@
-#include "shell/recorded.h"
+#include "shell/replay_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -80,7 +80,7 @@ bool usable_folder(const std::string &path, std::string &why)
   return true;
 }
 
-bool read_recorded(const std::string &path, replay &r, std::string &why)
+bool read_replay_file(const std::string &path, replay &r, std::string &why)
 {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

@@ -1,4 +1,4 @@
-#include "play/draws.h"
+#include "play/random.h"
 
 draws::draws(std::uint32_t seed)
 {

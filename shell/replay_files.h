@@ -1,5 +1,5 @@
-// Recorded games on disk: every game of a run kept in a folder (--record), and one read back
-// (--replay).
+// Replays on disk: every game of a run kept in a folder (--record), and one read back to be
+// played again (--replay).
 #pragma once
 
 #include "play/replay.h"
@@ -18,4 +18,4 @@ struct game_keeper {
 bool usable_folder(const std::string &path, std::string &why);
 
 // The recorded game in the file at path; false with the reason in one line.
-bool read_recorded(const std::string &path, replay &r, std::string &why);
+bool read_replay_file(const std::string &path, replay &r, std::string &why);

@@ -1,22 +1,15 @@
-// One game of one or two worms.
+// A game over the network, as each of the two machines plays it: its own worm at once, the
+// other's guessed until its keys come and played again from the tick of a wrong guess, the
+// screen put back and drawn again with it.
 #pragma once
 
-#include "play/draws.h"
+#include "play/game.h"
+#include "play/random.h"
+#include "play/rollback.h"
 
 #include <cstdint>
 
-struct replay;
-
-// Plays a whole game and returns player 1's final score. With keep, the game is recorded there
-// tick by tick (its start and every tick's keys).
-int playgame(int players, int speed, replay *keep = nullptr);
-
-// Plays a recorded game back on the screen from its start and its keys, to its end picture and
-// verdict; Escape leaves it early. The tick whose match differs from the recording's checksum,
-// or -1 when none does.
-long replaygame(const replay &r);
-
-// A game of two machines: the link to the other one, as the game needs it.
+// The link to the other machine, as the game needs it (net_link.h has the network's).
 struct message;
 struct other_side {
   virtual ~other_side() = default;
@@ -41,3 +34,22 @@ struct net_outcome {
 // which every message of it carries. With keep, the game is recorded there.
 net_outcome netgame(int me, int speed, const draws &from, std::uint8_t game, other_side &other,
                     replay *keep = nullptr);
+
+// The rollback of a game over the network on the screen: each tick drawn and sounded as it is
+// first played; the screen under every tick's drawing kept (keep_under must be on) until the
+// tick is settled, and put back with the drawer's memory when a tick is played again, so that
+// the screen ends as the game's own ticks alone would have drawn it.
+class drawn_rollback : public rollback {
+public:
+  drawn_rollback(state &st, int me);
+
+protected:
+  void play(const input &in, bool again) override;
+  void keep(long t) override;
+  void put_back(long t) override;
+  void settle(long t) override;
+
+private:
+  state &s;
+  screen_memory memory[kept_ticks];
+};
