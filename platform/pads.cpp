@@ -112,7 +112,7 @@ void as_keys()
         press(KEY_LEFT, 0);
       if (now.right && !was.right)
         press(KEY_RIGHT, 0);
-      if (pressed & 1u)
+      if (pressed & enter_button)
         press(KEY_ENTER, '\r');
     } else if (pressed) {
       press(KEY_SPACE, ' ');

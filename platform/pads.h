@@ -14,6 +14,15 @@ struct pad_state {
   unsigned held = 0;    // button b held: bit b
 };
 
+// What a pad's buttons mean, wherever the game reads them. Button 0 is Enter: the menu's choice,
+// and the end of a pause. In play the face buttons are the fast turn and Start pauses: pads of
+// 8 buttons or more have four face buttons (0-3) and Start as button 7; smaller ones three
+// (0-2), and their fourth button stands for Start. Around play any button is any key.
+constexpr unsigned enter_button = 1u;
+constexpr bool big_pad(const pad_state &p) { return p.buttons >= 8; }
+constexpr unsigned face_buttons(const pad_state &p) { return big_pad(p) ? 0xfu : 0x7u; }
+constexpr unsigned start_button(const pad_state &p) { return big_pad(p) ? 1u << 7 : 1u << 3; }
+
 // A pad's stick position, -127 to 127, as a direction: past the dead zone or not.
 constexpr int dead_zone = 48;
 constexpr bool pushed_low(int pos) { return pos <= -dead_zone; }

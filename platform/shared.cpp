@@ -8,9 +8,5 @@ char mark[256] = {};
 std::uint8_t volume = 250;
 std::uint8_t music = 1;
 
-std::atomic<std::uint8_t> block{0};
-std::atomic<int> counter{0};
-std::atomic<int> fps{0};
-
 int wide() { return board ? width(board) : width(screen); }
 int high() { return board ? height(board) : height(screen); }

@@ -1,13 +1,12 @@
-// What every screen of the game shares: the background, the font, the music and the settings,
-// and the counters that the timer thread raises. It stands on the ground floor, under every
-// screen, so that every floor can read it; the floors above own what they put there (start-up
-// loads the pictures, the menu sets the settings, the timer callbacks raise the counters).
+// What every screen of the game shares: the background, the font, the music and the settings.
+// It stands on the ground floor, under every screen, so that every floor can read it; the floors
+// above own what they put there (start-up loads the pictures, the menu sets the settings). The
+// counters that the timer thread raises are the timers' (timers.h).
 #pragma once
 
 #include "platform/picture.h"
 #include "platform/sound.h"
 
-#include <atomic>
 #include <cstdint>
 
 extern BITMAP *board;       // background of every screen; its size is the screen size
@@ -21,7 +20,3 @@ int high();
 
 extern std::uint8_t volume; // effect volume 0..250 in steps of 25; 0 means silence
 extern std::uint8_t music;  // 1 music on, 0 off
-
-extern std::atomic<std::uint8_t> block; // tick flag, raised by blocker()
-extern std::atomic<int> counter;        // worm steps drawn this second
-extern std::atomic<int> fps;            // worm steps drawn in the last second

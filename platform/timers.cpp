@@ -1,7 +1,6 @@
 #include "platform/timers.h"
 
 #include "platform/bells.h"
-#include "platform/shared.h"
 
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
@@ -198,6 +197,10 @@ void serve_timers_here()
   if (rung.load() != seen)
     set_alarm(0);
 }
+
+std::atomic<std::uint8_t> block{0};
+std::atomic<int> counter{0};
+std::atomic<int> fps{0};
 
 void blocker()
 {

@@ -1,6 +1,13 @@
-// The library's timer: callbacks on its own thread, and the game's two callbacks, which raise the
-// counters of platform/shared.h.
+// The library's timer: callbacks on its own thread, and the game's two callbacks with the
+// counters they raise.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
+
+extern std::atomic<std::uint8_t> block; // tick flag, raised by blocker()
+extern std::atomic<int> counter;        // worm steps drawn this second
+extern std::atomic<int> fps;            // worm steps drawn in the last second
 
 // Puts the game's timer thread in place of the library's: it sleeps while no timer is
 // installed. Must come before the library's timer is installed.

@@ -2,7 +2,6 @@
 
 #include "platform/background_thread.h"
 #include "platform/keys.h"
-#include "platform/shared.h"
 #include "platform/timers.h"
 
 #include <allegro.h>

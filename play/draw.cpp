@@ -9,6 +9,7 @@
 #include "play/draw.h"
 
 #include "platform/shared.h"
+#include "platform/timers.h"
 #include "text/text.h"
 
 #include <algorithm>

@@ -5,10 +5,6 @@
 
 namespace {
 
-bool big_pad(const pad_state &p) { return p.buttons >= 8; }
-unsigned face_buttons(const pad_state &p) { return big_pad(p) ? 0xfu : 0x7u; }
-unsigned start_button(const pad_state &p) { return big_pad(p) ? 1u << 7 : 1u << 3; }
-
 // Holds the game while P is down, or after the focus went to another window, until Enter is
 // seen, or a pad's button 0 or Start pressed anew (or the window closes); a short nap keeps the
 // core free and lets the picture follow its window meanwhile.
@@ -23,7 +19,7 @@ void pause_game()
     poll_pads();
     for (int i = 0; i < most_pads; i++) {
       const pad_state p = pad(i);
-      if (p.held & ~was[i] & (1u | start_button(p)))
+      if (p.held & ~was[i] & (enter_button | start_button(p)))
         return;
       was[i] = p.held;
     }

@@ -20,8 +20,7 @@ struct keymap {
 input read_keys(const keymap &keys, bool may_pause = true);
 
 // A pad as a player's keys: the stick's or the d-pad's left and right are the turns, any face
-// button held is the fast turn. Pads of 8 buttons or more have four face buttons (0-3) and Start
-// as button 7; smaller ones three (0-2), and their fourth button stands for Start.
+// button held is the fast turn (the buttons as platform/pads.h names them).
 steering pad_steering(const pad_state &p);
 // Whether the pad's Start (or fourth button) is held: it pauses as P does.
 bool pad_pauses(const pad_state &p);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The game's folders stand in floors: each may include its own headers and those of the floors
-under it, and only the ground floor speaks to the library and to X. The build links each folder
-only downwards, but every folder sees every header, so this reads the includes themselves.
+under it, and only the ground floor speaks to the libraries outside the game. The build links
+each folder only downwards, but every folder sees every header, so this reads the includes
+themselves. Inside a folder no file's includes lead back to it, as between folders.
 
 Usage: floors_test.py SOURCE_DIR
 """
@@ -20,9 +21,62 @@ MAY_INCLUDE = {
     "shell": {"platform", "text", "play", "scores"},
     "reset": {"scores"},
 }
-# Headers of the library and the window system, which only the platform may include.
-LIBRARY = re.compile(r"^(allegro|xalleg|X11/)")
+# Every library outside the game and the C++ and C libraries, by the headers it is included
+# through: only the platform includes them. A library that the game comes to use goes here.
+OUTSIDE = {
+    "Allegro": ("allegro.h", "allegro/", "xalleg.h"),
+    "X11 and its extensions": ("X11/",),
+    "ENet": ("enet/",),
+    "the kernel's own headers (the pads' joystick, the futex)": ("linux/",),
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def outside_library(header):
+    """The outside library that header belongs to, or None."""
+    for library, starts in OUTSIDE.items():
+        if header.startswith(starts):
+            return library
+    return None
+
+
+def unit(path):
+    """A file and its header are one unit: platform/net.cpp and platform/net.h are platform/net."""
+    return os.path.splitext(path)[0]
+
+
+def circles(root):
+    """Each circle of includes among the game's files (a file and its header taken as one), as
+    the units that make it: a include b, b include a, or a longer loop."""
+    ties = {}
+    for folder in MAY_INCLUDE:
+        base = os.path.join(root, folder)
+        if not os.path.isdir(base):
+            continue
+        for name in sorted(os.listdir(base)):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            me = unit(folder + "/" + name)
+            with open(os.path.join(base, name), encoding="utf-8") as f:
+                for line in f:
+                    m = INCLUDE.match(line)
+                    if m and m.group(1) == '"' and unit(m.group(2)) != me:
+                        ties.setdefault(me, set()).add(unit(m.group(2)))
+    found, state = [], {}
+
+    def visit(u, path):
+        state[u] = "open"
+        for v in sorted(ties.get(u, ())):
+            if state.get(v) == "open":
+                found.append(" -> ".join(path[path.index(v):] + [v]))
+            elif v not in state:
+                visit(v, path + [v])
+        state[u] = "done"
+
+    for u in sorted(ties):
+        if u not in state:
+            visit(u, [u])
+    return found
 
 
 def faults(root):
@@ -46,8 +100,9 @@ def faults(root):
                     kind, target = m.groups()
                     where = "%s/%s:%d" % (folder, name, n)
                     if kind == "<":
-                        if LIBRARY.match(target) and folder != "platform":
-                            found.append("%s includes the library's <%s>" % (where, target))
+                        library = outside_library(target)
+                        if library and folder != "platform":
+                            found.append("%s includes <%s> of %s" % (where, target, library))
                         continue
                     top = target.split("/")[0]
                     if "/" not in target or not os.path.isfile(os.path.join(root, target)):
@@ -61,13 +116,39 @@ class Floors(unittest.TestCase):
     def test_the_game_keeps_its_floors(self):
         self.assertEqual(faults(SOURCE), [])
 
+    def test_no_includes_run_in_a_circle(self):
+        self.assertEqual(circles(SOURCE), [])
+
+    def test_a_circle_is_found(self):
+        with tempfile.TemporaryDirectory() as root:
+            for folder in MAY_INCLUDE:
+                os.mkdir(os.path.join(root, folder))
+            files = {
+                "platform/a.h": "#pragma once\n",
+                "platform/a.cpp": '#include "platform/a.h"\n#include "platform/b.h"\n',
+                "platform/b.h": '#include "platform/c.h"\n',
+                "platform/c.cpp": '#include "platform/c.h"\n#include "platform/a.h"\n',
+                "platform/c.h": "#pragma once\n",
+                "play/d.cpp": '#include "platform/a.h"\n',
+            }
+            for path, text in files.items():
+                with open(os.path.join(root, path), "w") as f:
+                    f.write(text)
+            self.assertEqual(circles(root), ["platform/a -> platform/b -> platform/c -> platform/a"])
+            with open(os.path.join(root, "platform/c.cpp"), "w") as f:
+                f.write('#include "platform/c.h"\n')
+            self.assertEqual(circles(root), [])
+
     def test_a_fault_of_each_kind_is_found(self):
         # A tree of the game's folders with one good file a folder, then one bad line at a time.
         cases = [
             ("text/a.cpp", '#include "shell/shell.h"', "shell/ is not below text/"),
             ("play/a.cpp", '#include "scores/scores.h"', "scores/ is not below play/"),
-            ("shell/a.cpp", "#include <allegro.h>", "the library's <allegro.h>"),
-            ("scores/a.h", "  #  include <X11/Xlib.h>", "the library's <X11/Xlib.h>"),
+            ("shell/a.cpp", "#include <allegro.h>", "<allegro.h> of Allegro"),
+            ("text/a.cpp", "#include <allegro/internal/aintern.h>", "of Allegro"),
+            ("scores/a.h", "  #  include <X11/Xlib.h>", "<X11/Xlib.h> of X11"),
+            ("shell/a.cpp", "#include <enet/enet.h>", "<enet/enet.h> of ENet"),
+            ("play/a.cpp", "#include <linux/joystick.h>", "<linux/joystick.h> of the kernel's"),
             ("play/a.cpp", '#include "play/gone.h"', "no file of the game"),
         ]
         for path, line, said in cases:

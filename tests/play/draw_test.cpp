@@ -2,6 +2,7 @@
 #include "tests/play/world.h"
 
 #include "platform/shared.h"
+#include "platform/timers.h"
 #include "tests/support/harness.h"
 
 #include <string>

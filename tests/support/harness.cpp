@@ -2,6 +2,7 @@
 
 #include "platform/sound.h"
 #include "platform/shared.h"
+#include "platform/timers.h"
 
 #include <cerrno>
 #include <chrono>
