@@ -17,6 +17,17 @@ namespace {
 
 bool same(const area &a, const area &b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
+// The picture's scale, corner and size, a layout's or a placement's, against a case's.
+template <class placed, class wanted>
+void expect_picture(const placed &got, const wanted &want, const char *what)
+{
+  EXPECT_EQ(got.n, want.n) << what;
+  EXPECT_EQ(got.x, want.x) << what;
+  EXPECT_EQ(got.y, want.y) << what;
+  EXPECT_EQ(got.w, want.w) << what;
+  EXPECT_EQ(got.h, want.h) << what;
+}
+
 // ---- Where the window and the picture go ----
 
 struct placing {
@@ -89,11 +100,7 @@ TEST(Layout, FitTakesTheLargestPictureThatFits)
     v.fit = true;
     const layout l = lay_out(v, f.monitor, 640, 480);
     EXPECT_TRUE(same(l.window, f.expect_window)) << f.what << ": window " << l.window;
-    EXPECT_EQ(l.n, f.n) << f.what;
-    EXPECT_EQ(l.x, f.x) << f.what;
-    EXPECT_EQ(l.y, f.y) << f.what;
-    EXPECT_EQ(l.w, f.w) << f.what;
-    EXPECT_EQ(l.h, f.h) << f.what;
+    expect_picture(l, f, f.what);
   }
 }
 
@@ -123,12 +130,7 @@ TEST(Layout, ThePictureFollowsTheWindowsSize)
     view_settings v;
     v.scale = c.scale;
     v.fit = c.fit;
-    const placement p = place_in(v, c.room_w, c.room_h, 640, 480);
-    EXPECT_EQ(p.n, c.n) << c.what;
-    EXPECT_EQ(p.x, c.x) << c.what;
-    EXPECT_EQ(p.y, c.y) << c.what;
-    EXPECT_EQ(p.w, c.w) << c.what;
-    EXPECT_EQ(p.h, c.h) << c.what;
+    expect_picture(place_in(v, c.room_w, c.room_h, 640, 480), c, c.what);
   }
 }
 
