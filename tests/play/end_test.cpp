@@ -17,6 +17,7 @@
 namespace {
 
 struct end_case {
+  const char *name;
   int score1, score2, ended;
   int final1, final2;
   std::string verdict;
@@ -70,12 +71,14 @@ TEST_F(play_test, EndPictureTintsTheLastFrameUnderThePlates)
 TEST_F(play_test, TwoPlayerPenaltyAndVerdict)
 {
   const end_case cases[] = {
-      {30, 20, 1, -20, 20, "player 2 wins", 190, "-20", "20"},
-      {10, 60, 2, 10, 10, "stalemate", 230, "10", "10"},
-      {50, 10, 2, 50, -40, "player 1 wins", 190, "50", "-40"},
-      {-5, 0, 2, -5, -50, "player 1 wins", 190, "-5", "-50"},
+      {"player 1 crashes", 30, 20, 1, -20, 20, "player 2 wins", 190, "-20", "20"},
+      {"player 2 crashes into a draw", 10, 60, 2, 10, 10, "stalemate", 230, "10", "10"},
+      {"player 2 crashes", 50, 10, 2, 50, -40, "player 1 wins", 190, "50", "-40"},
+      {"player 2 crashes, player 1 wins below 0", -5, 0, 2, -5, -50, "player 1 wins", 190, "-5",
+       "-50"},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     start(2);
     s.worm[0].score = c.score1, s.worm[1].score = c.score2;
     s.ended = c.ended;
@@ -113,17 +116,19 @@ TEST_F(play_test, EscapeEndsAfterTheWholeTick)
   // Player 1 starts at (297, 430) heading up, player 2 at (297, 4) heading down; the one who
   // crashes runs west from (11, 200).
   struct {
+    const char *name;
     int players;
     int crash; // 0 none, else the player who runs into the left edge in the same tick
     int ended, result;
     point at[2]; // where each worm is after the tick: both stepped
   } cases[] = {
-      {1, 0, 1, 12, {{297, 422}}},
-      {2, 0, 1, 12 - 50, {{297, 422}, {297, 12}}},
-      {2, 2, 2, 12, {{297, 422}, {3, 200}}},
-      {2, 1, 1, 12 - 50, {{3, 200}, {297, 12}}},
+      {"one player", 1, 0, 1, 12, {{297, 422}}},
+      {"two players", 2, 0, 1, 12 - 50, {{297, 422}, {297, 12}}},
+      {"two players, player 2 crashes too", 2, 2, 2, 12, {{297, 422}, {3, 200}}},
+      {"two players, player 1 crashes too", 2, 1, 1, 12 - 50, {{3, 200}, {297, 12}}},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     start(c.players);
     items_away();
     s.worm[0].score = 12;

@@ -25,30 +25,12 @@ TEST_F(play_test, AGameOverTheNetworkEndsOnTheScreenItsRecordDraws)
     start_match(*other, 2, 5, draws(1), ev);
     drawn_rollback near(s, int(seed % 2));
     rollback far(*other, 1 - int(seed % 2));
-    rollback *sides[2] = {&near, &far};
-    match *matches[2] = {&s, other.get()};
     near.begin(draws(1));
     far.begin(draws(1));
-    pipe_to pipes[2];
-    player players[2] = {{std::mt19937(seed * 2 + 1)}, {std::mt19937(seed * 2 + 2)}};
-    for (int i = 0; i < 2; i++) {
-      pipes[i].rnd.seed(seed * 31 + unsigned(i));
-      pipes[i].c = &c;
-    }
     keep_under(true);
-    for (long now = 0; now < 200000 && !(near.over() && far.over()); now++) {
-      for (int i = 0; i < 2; i++) {
-        if ((now - 40 * i) % 15 != 0 || now < 40 * i)
-          continue;
-        rollback &r = *sides[i];
-        for (const message &m : pipes[i].arrived(now))
-          r.take(m);
-        r.catch_up();
-        if (r.may_step())
-          r.step(players[i].at(r.played(), *matches[i], i == 0 ? int(seed % 2) : 1 - int(seed % 2)));
-        pipes[1 - i].send(now, r.keys_message(1));
-      }
-    }
+    two_sides net(seed, c, {&near, &s, int(seed % 2)}, {&far, other.get(), 1 - int(seed % 2)},
+                  40, 1);
+    net.play();
     keep_under(false);
     ASSERT_TRUE(near.over() && far.over()) << "seed " << seed;
     ASSERT_EQ(near.mismatch(), -1);

@@ -1,5 +1,6 @@
 // A pretend network between two sides of a game, for the tests: datagrams delayed, jittered,
-// reordered and lost, every message through its bytes; and a player for each side.
+// reordered and lost, every message through its bytes; a player for each side; and the two
+// sides played over it, each on its own clock.
 #pragma once
 
 #include "play/rollback.h"
@@ -81,3 +82,55 @@ struct player {
   }
 };
 
+// Two sides of one game over the pretend network, from one seed: each side is played at a tick
+// every 15 ms of its own clock, side 0 from 0 ms on and side 1 from `late` ms on. At each of its
+// ticks a side takes what has reached it, catches up, plays its player's keys when it may and
+// sends its keys message; side 0 goes first in a millisecond that is a tick of both.
+struct two_sides {
+  struct side {
+    rollback *game;
+    const match *seen; // the side's own match, as its player sees it
+    int worm;          // the side's own worm
+  };
+  side sides[2];
+  long late;
+  std::uint8_t game; // the game's number in the keys messages
+  pipe_to pipes[2];  // pipes[i]: to side i
+  player players[2];
+
+  two_sides(unsigned seed, const conditions &c, side first, side second, long late_ms,
+            std::uint8_t game_number)
+      : sides{first, second}, late(late_ms), game(game_number),
+        players{{std::mt19937(seed * 2 + 1)}, {std::mt19937(seed * 2 + 2)}}
+  {
+    for (int i = 0; i < 2; i++) {
+      pipes[i].rnd.seed(seed * 31 + unsigned(i));
+      pipes[i].c = &c;
+    }
+  }
+
+  // Plays on until both games are over, either side has found a mismatch, or 200 s have passed;
+  // gives the millisecond it stopped at.
+  long play()
+  {
+    const long starts[2] = {0, late};
+    long now = 0;
+    for (; now < 200000; now++) {
+      for (int i = 0; i < 2; i++) {
+        if (now < starts[i] || (now - starts[i]) % 15 != 0)
+          continue;
+        rollback &s = *sides[i].game;
+        for (const message &m : pipes[i].arrived(now))
+          s.take(m);
+        s.catch_up();
+        if (s.may_step())
+          s.step(players[i].at(s.played(), *sides[i].seen, sides[i].worm));
+        pipes[1 - i].send(now, s.keys_message(game));
+      }
+      const bool both_over = sides[0].game->over() && sides[1].game->over();
+      if (both_over || sides[0].game->mismatch() >= 0 || sides[1].game->mismatch() >= 0)
+        break;
+    }
+    return now;
+  }
+};

@@ -47,12 +47,7 @@ game_result play_game(unsigned seed, const conditions &c, long wrong_after = -1,
 {
   game_result g;
   const draws from(seed * 7919u);
-  pipe_to pipes[2]; // pipes[i]: to side i
-  player players[2] = {{std::mt19937(seed * 2 + 1)}, {std::mt19937(seed * 2 + 2)}};
-  players[seed % 2].escape_at = escape_at;
   for (int i = 0; i < 2; i++) {
-    pipes[i].rnd.seed(seed * 31 + unsigned(i));
-    pipes[i].c = &c;
     g.m[i] = std::make_unique<match>();
     events ev;
     start_match(*g.m[i], 2, 5, from, ev);
@@ -62,25 +57,10 @@ game_result play_game(unsigned seed, const conditions &c, long wrong_after = -1,
       g.side[i] = std::make_unique<rollback>(*g.m[i], i);
     g.side[i]->begin(from);
   }
-  const long starts[2] = {0, c.delay_ms};
-  long now = 0;
-  for (; now < 200000; now++) {
-    for (int i = 0; i < 2; i++) {
-      if (now < starts[i] || (now - starts[i]) % 15 != 0)
-        continue;
-      rollback &s = *g.side[i];
-      for (const message &m : pipes[i].arrived(now))
-        s.take(m);
-      s.catch_up();
-      if (s.may_step())
-        s.step(players[i].at(s.played(), *g.m[i], i));
-      pipes[1 - i].send(now, s.keys_message(7));
-    }
-    const bool both_over = g.side[0]->over() && g.side[1]->over();
-    if (both_over || g.side[0]->mismatch() >= 0 || g.side[1]->mismatch() >= 0)
-      break;
-  }
-  g.ms = now;
+  two_sides net(seed, c, {g.side[0].get(), g.m[0].get(), 0}, {g.side[1].get(), g.m[1].get(), 1},
+                c.delay_ms, 7);
+  net.players[seed % 2].escape_at = escape_at;
+  g.ms = net.play();
   return g;
 }
 

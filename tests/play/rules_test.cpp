@@ -34,16 +34,27 @@ enum role { L, R, F };
 TEST_F(play_test, TurnKeysOfEitherPlayer)
 {
   struct {
+    const char *name;
     int from;
     std::vector<role> keys;
     int to;
   } cases[] = {
-      {0, {R}, 31},    {0, {R, F}, 30}, {1, {R, F}, 31},    {31, {L}, 0},  {31, {L, F}, 1},
-      {30, {L, F}, 0}, {5, {L, R}, 5},  {5, {L, R, F}, 5},  {5, {F}, 5},   {5, {L}, 6},
-      {5, {R}, 4},     {16, {L, F}, 18},
+      {"right, past 0", 0, {R}, 31},
+      {"hard right, past 0", 0, {R, F}, 30},
+      {"hard right from 1, onto 31", 1, {R, F}, 31},
+      {"left, past 31", 31, {L}, 0},
+      {"hard left, past 31", 31, {L, F}, 1},
+      {"hard left from 30, onto 0", 30, {L, F}, 0},
+      {"left and right at once", 5, {L, R}, 5},
+      {"left and right at once, fast", 5, {L, R, F}, 5},
+      {"fast alone", 5, {F}, 5},
+      {"left", 5, {L}, 6},
+      {"right", 5, {R}, 4},
+      {"hard left", 16, {L, F}, 18},
   };
   for (int i = 0; i < 2; i++)
     for (const auto &c : cases) {
+      SCOPED_TRACE(c.name);
       start(2);
       items_away();
       put(0, 150, 200, 20);
@@ -150,16 +161,31 @@ TEST_F(play_test, WobbleWrapsAtBothEnds)
 TEST_F(play_test, GatesAndEdges)
 {
   struct {
+    const char *name;
     int x, y, d;
     int ended, y_after;
   } cases[] = {
-      {297, 6, 8, 0, 430},   {278, 6, 8, 0, 430},   {316, 6, 8, 0, 430},  {277, 6, 8, 1, -2},
-      {317, 6, 8, 1, -2},    {297, 426, 24, 0, 4},  {316, 426, 24, 0, 4}, {277, 426, 24, 1, 434},
-      {100, 422, 24, 0, 430}, {100, 423, 24, 1, 431}, {100, 12, 8, 0, 4},  {100, 11, 8, 1, 3},
-      {582, 200, 0, 0, 200}, {583, 200, 0, 1, 200}, {12, 200, 16, 0, 200}, {11, 200, 16, 1, 200},
-      {297, 11, 8, 0, 430},  {297, 423, 24, 0, 4},
+      {"up through the top gate", 297, 6, 8, 0, 430},
+      {"up through the top gate's left end", 278, 6, 8, 0, 430},
+      {"up through the top gate's right end", 316, 6, 8, 0, 430},
+      {"up just left of the top gate", 277, 6, 8, 1, -2},
+      {"up just right of the top gate", 317, 6, 8, 1, -2},
+      {"down through the bottom gate", 297, 426, 24, 0, 4},
+      {"down through the bottom gate's right end", 316, 426, 24, 0, 4},
+      {"down just left of the bottom gate", 277, 426, 24, 1, 434},
+      {"down to the bottom edge", 100, 422, 24, 0, 430},
+      {"down past the bottom edge", 100, 423, 24, 1, 431},
+      {"up to the top edge", 100, 12, 8, 0, 4},
+      {"up past the top edge", 100, 11, 8, 1, 3},
+      {"east to the right edge", 582, 200, 0, 0, 200},
+      {"east past the right edge", 583, 200, 0, 1, 200},
+      {"west to the left edge", 12, 200, 16, 0, 200},
+      {"west past the left edge", 11, 200, 16, 1, 200},
+      {"up into the top gate where the wall would end it", 297, 11, 8, 0, 430},
+      {"down into the bottom gate where the wall would end it", 297, 423, 24, 0, 4},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     start(1);
     items_away();
     put(0, c.x, c.y, c.d);
@@ -192,15 +218,17 @@ TEST_F(play_test, AfterAGateTheChecksUseTheNewPlace)
   // Up through the top gate from (297, 6): the trail keeps (297, -2), the head goes on at
   // (297, 430), and that is where it touches and eats.
   struct {
+    const char *name;
     point other; // a point of player 2's trail
     point item;
     int ended, score;
   } cases[] = {
-      {{297, 427}, {560, 40}, 1, 0},
-      {{297, 1}, {560, 40}, 0, 0},
-      {{offfield, offfield}, {297, 411}, 0, 8},
+      {"a trail at the new place touches", {297, 427}, {560, 40}, 1, 0},
+      {"a trail at the old place does not", {297, 1}, {560, 40}, 0, 0},
+      {"an item at the new place is eaten", {offfield, offfield}, {297, 411}, 0, 8},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     start(2);
     items_away();
     put(0, 297, 6, 8);
@@ -289,6 +317,7 @@ TEST_F(play_test, WhatEachItemDoes)
     tick();
 
     std::string what = "speed " + std::to_string(c.speed) + " item " + std::to_string(c.m);
+    SCOPED_TRACE(what); // for the checks below that do not say it
     EXPECT_EQ(s.worm[0].score, c.score) << what;
     EXPECT_EQ(s.maxlen[0], c.maxlen) << what;
     EXPECT_EQ(s.worm[0].wobble, c.wobble) << what;
@@ -315,9 +344,17 @@ TEST_F(play_test, WhatEachItemDoes)
 TEST_F(play_test, PickupSoundFollowsTheHead)
 {
   struct {
+    const char *name;
     int x, vol, pan;
-  } cases[] = {{297, 250, 128}, {4, 250, 1}, {590, 250, 254}, {297, 25, 128}, {297, 0, -1}};
+  } cases[] = {
+      {"in the middle", 297, 250, 128},
+      {"at the left edge", 4, 250, 1},
+      {"at the right edge", 590, 250, 254},
+      {"a tenth of the volume", 297, 25, 128},
+      {"volume 0", 297, 0, -1},
+  };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     start(1);
     items_away();
     put(0, c.x - 8, 200, 0);
@@ -420,13 +457,19 @@ TEST_F(play_test, TheHundredAndFirstItemEndsTheGame)
 TEST_F(play_test, SetupPlacesWormsAndItems)
 {
   struct {
+    const char *name;
     int players, speed;
     int apple, skull; // the scores of the two kinds at this speed
-  } cases[] = {{1, 3, 8, -7}, {2, 1, 6, -9}, {2, 5, 10, -5}};
+  } cases[] = {
+      {"one player at speed 3", 1, 3, 8, -7},
+      {"two players at speed 1", 2, 1, 6, -9},
+      {"two players at speed 5", 2, 5, 10, -5},
+  };
   // Seven places from the first fourteen draws after seed 1, whatever the players and speed.
   const point places[item_count] = {{43, 326},  {313, 155}, {453, 37}, {78, 166},
                                     {493, 205}, {452, 281}, {522, 123}};
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     start(c.players, c.speed);
 
     for (int i = 0; i < c.players; i++) {
