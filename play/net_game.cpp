@@ -1,3 +1,6 @@
+// A game over the network on the screen: the loop of its ticks, each side's own worm at once and
+// the other's keys taken from the link as they come; the rollback drawn, with the screen put
+// back under a tick played again; and the end, the same on both machines.
 #include "play/net_game.h"
 
 #include "platform/present.h"

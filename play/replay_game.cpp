@@ -1,3 +1,4 @@
+// A recorded game played back, tick by tick, on the keys it was played with.
 #include "play/replay_game.h"
 
 #include "platform/present.h"
