@@ -3,9 +3,9 @@
 // and what putting the picture on a bigger screen costs, at a whole scale and as the fit picture.
 #include <allegro.h>
 
-#include "platform/fit.h"
-#include "platform/present.h"
 #include "platform/shared.h"
+#include "platform/window/fit.h"
+#include "platform/window/present.h"
 #include "play/game.h"
 
 #include <benchmark/benchmark.h>

@@ -12,10 +12,10 @@
 // Needs a display for the library (run it under Xvfb).
 #include <allegro.h>
 
-#include "play/game.h"
+#include "platform/services/timers.h"
+#include "platform/services/waits.h"
 #include "platform/shared.h"
-#include "platform/timers.h"
-#include "platform/waits.h"
+#include "play/game.h"
 
 #include <dlfcn.h>
 #include <time.h>

@@ -4,8 +4,8 @@
 // counters that the timer thread raises are the timers' (timers.h).
 #pragma once
 
-#include "platform/picture.h"
-#include "platform/sound.h"
+#include "platform/services/sound.h"
+#include "platform/window/picture.h"
 
 #include <cstdint>
 

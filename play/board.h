@@ -2,7 +2,7 @@
 // field under a dark tint, and the two score plates in the top corners.
 #pragma once
 
-#include "platform/picture.h"
+#include "platform/window/picture.h"
 
 // The dark tint of the menu's background; takes the next two values of the program's stream of
 // random numbers (play/random.h): blue, then red.

@@ -8,8 +8,8 @@
 // drawn them all.
 #include "play/draw.h"
 
+#include "platform/services/timers.h"
 #include "platform/shared.h"
-#include "platform/timers.h"
 #include "text/text.h"
 
 #include <algorithm>

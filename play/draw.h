@@ -2,8 +2,8 @@
 // and its own memory of what the screen shows, and draws only what that memory says is needed.
 #pragma once
 
-#include "platform/area.h"
-#include "platform/picture.h"
+#include "platform/window/area.h"
+#include "platform/window/picture.h"
 #include "play/rules.h"
 
 // Field geometry on the screen and on the background.

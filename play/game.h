@@ -5,7 +5,7 @@
 // them directly.
 #pragma once
 
-#include "platform/sound.h"
+#include "platform/services/sound.h"
 #include "play/draw.h"
 #include "play/keys.h"
 #include "play/rules.h"

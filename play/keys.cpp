@@ -1,7 +1,7 @@
 // The keys of a tick, read from the library's key-state array into the rules' input record.
 #include "play/keys.h"
 
-#include "platform/waits.h"
+#include "platform/services/waits.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The keys that steer the worms, and the keys of a tick read into the rules' input record.
 #pragma once
 
-#include "platform/keys.h"
-#include "platform/pads.h"
+#include "platform/services/keys.h"
+#include "platform/services/pads.h"
 #include "play/rules.h"
 
 // Which key does what for each player.
@@ -20,7 +20,7 @@ struct keymap {
 input read_keys(const keymap &keys, bool may_pause = true);
 
 // A pad as a player's keys: the stick's or the d-pad's left and right are the turns, any face
-// button held is the fast turn (the buttons as platform/pads.h names them).
+// button held is the fast turn (the buttons as platform/services/pads.h names them).
 steering pad_steering(const pad_state &p);
 // Whether the pad's Start (or fourth button) is held: it pauses as P does.
 bool pad_pauses(const pad_state &p);

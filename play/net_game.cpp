@@ -3,10 +3,10 @@
 // back under a tick played again; and the end, the same on both machines.
 #include "play/net_game.h"
 
-#include "platform/present.h"
+#include "platform/services/waits.h"
 #include "platform/shared.h"
-#include "platform/take_back.h"
-#include "platform/waits.h"
+#include "platform/window/present.h"
+#include "platform/window/take_back.h"
 #include "play/replay.h"
 #include "play/wire.h"
 #include "text/text.h"

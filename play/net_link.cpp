@@ -1,6 +1,6 @@
 #include "play/net_link.h"
 
-#include "platform/net.h"
+#include "platform/services/net.h"
 #include "play/wire.h"
 
 namespace {

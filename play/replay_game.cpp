@@ -1,9 +1,9 @@
 // A recorded game played back, tick by tick, on the keys it was played with.
 #include "play/replay_game.h"
 
-#include "platform/present.h"
+#include "platform/services/waits.h"
 #include "platform/shared.h"
-#include "platform/waits.h"
+#include "platform/window/present.h"
 #include "play/game.h"
 #include "play/replay.h"
 

@@ -1,10 +1,10 @@
 #include "scores/scores.h"
 
+#include "platform/services/signals.h"
+#include "platform/services/sound.h"
+#include "platform/services/waits.h"
 #include "platform/shared.h"
-#include "platform/signals.h"
-#include "platform/sound.h"
-#include "platform/waits.h"
-#include "platform/xerrors.h"
+#include "platform/window/xerrors.h"
 #include "text/text.h"
 
 #include <cstdio>

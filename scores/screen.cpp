@@ -1,10 +1,10 @@
 #include "scores/scores.h"
 
-#include "platform/keys.h"
-#include "platform/present.h"
-#include "platform/picture.h"
+#include "platform/services/keys.h"
+#include "platform/services/waits.h"
 #include "platform/shared.h"
-#include "platform/waits.h"
+#include "platform/window/picture.h"
+#include "platform/window/present.h"
 #include "text/text.h"
 
 #include <cstdio>

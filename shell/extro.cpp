@@ -2,10 +2,10 @@
 // while a looped whistle falls in pitch.
 #include "shell/extro.h"
 
-#include "platform/present.h"
+#include "platform/services/sound.h"
+#include "platform/services/waits.h"
 #include "platform/shared.h"
-#include "platform/sound.h"
-#include "platform/waits.h"
+#include "platform/window/present.h"
 #include "shell/shell.h"
 #include "text/text.h"
 

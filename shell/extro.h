@@ -1,7 +1,7 @@
 // The farewell: the contact page shrinks into the middle of the screen to a falling whistle.
 #pragma once
 
-#include "platform/picture.h"
+#include "platform/window/picture.h"
 
 #include <vector>
 

@@ -2,12 +2,12 @@
 // picture to a fanfare, a key, the background music, and the slide over to the menu.
 #include "shell/intro.h"
 
-#include "platform/data.h"
-#include "platform/present.h"
+#include "platform/services/data.h"
+#include "platform/services/sound.h"
+#include "platform/services/timers.h"
+#include "platform/services/waits.h"
 #include "platform/shared.h"
-#include "platform/sound.h"
-#include "platform/timers.h"
-#include "platform/waits.h"
+#include "platform/window/present.h"
 #include "play/board.h"
 #include "shell/shell.h"
 

@@ -2,9 +2,9 @@
 // then slides away sideways to make room for the menu's background.
 #pragma once
 
-#include "platform/area.h"
-#include "platform/picture.h"
-#include "platform/sound.h"
+#include "platform/services/sound.h"
+#include "platform/window/area.h"
+#include "platform/window/picture.h"
 
 #include <vector>
 

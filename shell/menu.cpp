@@ -1,11 +1,11 @@
 // The main menu: eight entries, a marker on the current one, and the three settings beside theirs.
-#include "platform/data.h"
-#include "platform/keys.h"
-#include "platform/pads.h"
-#include "platform/present.h"
+#include "platform/services/data.h"
+#include "platform/services/keys.h"
+#include "platform/services/pads.h"
+#include "platform/services/sound.h"
+#include "platform/services/waits.h"
 #include "platform/shared.h"
-#include "platform/sound.h"
-#include "platform/waits.h"
+#include "platform/window/present.h"
 #include "shell/shell.h"
 #include "text/text.h"
 

@@ -1,10 +1,10 @@
 #include "shell/settings.h"
 
-#include "platform/config_file.h"
+#include "platform/services/config_file.h"
 #include "platform/shared.h"
-#include "platform/view.h"
-#include "platform/xerrors.h"
-#include "platform/xscreen.h"
+#include "platform/window/view.h"
+#include "platform/window/xerrors.h"
+#include "platform/window/xscreen.h"
 #include "scores/replace.h"
 #include "scores/scores.h"
 

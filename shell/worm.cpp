@@ -1,6 +1,6 @@
 // worm: start-up, the main loop of the menu and what it opens, and the end of the run.
+#include "platform/services/waits.h"
 #include "platform/start.h"
-#include "platform/waits.h"
 #include "play/game.h"
 #include "play/replay_game.h"
 #include "scores/scores.h"

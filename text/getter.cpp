@@ -1,10 +1,10 @@
 #include "text/text.h"
 
-#include "platform/keys.h"
-#include "platform/pads.h"
-#include "platform/present.h"
+#include "platform/services/keys.h"
+#include "platform/services/pads.h"
+#include "platform/services/waits.h"
 #include "platform/shared.h"
-#include "platform/waits.h"
+#include "platform/window/present.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The game's own bitmap font, text pages and name entry.
 #pragma once
 
-#include "platform/picture.h"
+#include "platform/window/picture.h"
 
 // Cell of the glyph strip that draws byte c: digits 0..9, letters 10..35 (either case),
 // other bytes by their last position from 36 on in the font map line, else 40.

@@ -12,13 +12,17 @@ import sys
 import tempfile
 import unittest
 
-# What each folder may include besides its own files.
+# What each folder may include besides its own files. The ground floor is three: the library's
+# services, the window and its picture over them, and start-up over both.
+PLATFORM = {"platform", "platform/window", "platform/services"}
 MAY_INCLUDE = {
-    "platform": set(),
-    "text": {"platform"},
-    "play": {"platform", "text"},
-    "scores": {"platform", "text"},
-    "shell": {"platform", "text", "play", "scores"},
+    "platform/services": set(),
+    "platform/window": {"platform/services"},
+    "platform": {"platform/window", "platform/services"},
+    "text": PLATFORM,
+    "play": PLATFORM | {"text"},
+    "scores": PLATFORM | {"text"},
+    "shell": PLATFORM | {"text", "play", "scores"},
     "reset": {"scores"},
 }
 # Every library outside the game and the C++ and C libraries, by the headers it is included
@@ -41,7 +45,7 @@ def outside_library(header):
 
 
 def unit(path):
-    """A file and its header are one unit: platform/net.cpp and platform/net.h are platform/net."""
+    """A file and its header are one unit: platform/services/net.cpp and platform/services/net.h are platform/net."""
     return os.path.splitext(path)[0]
 
 
@@ -101,10 +105,10 @@ def faults(root):
                     where = "%s/%s:%d" % (folder, name, n)
                     if kind == "<":
                         library = outside_library(target)
-                        if library and folder != "platform":
+                        if library and folder not in PLATFORM:
                             found.append("%s includes <%s> of %s" % (where, target, library))
                         continue
-                    top = target.split("/")[0]
+                    top = os.path.dirname(target)
                     if "/" not in target or not os.path.isfile(os.path.join(root, target)):
                         found.append("%s includes \"%s\", which is no file of the game" % (where, target))
                     elif top != folder and top not in allowed:
@@ -122,7 +126,7 @@ class Floors(unittest.TestCase):
     def test_a_circle_is_found(self):
         with tempfile.TemporaryDirectory() as root:
             for folder in MAY_INCLUDE:
-                os.mkdir(os.path.join(root, folder))
+                os.makedirs(os.path.join(root, folder), exist_ok=True)
             files = {
                 "platform/a.h": "#pragma once\n",
                 "platform/a.cpp": '#include "platform/a.h"\n#include "platform/b.h"\n',
@@ -150,11 +154,14 @@ class Floors(unittest.TestCase):
             ("shell/a.cpp", "#include <enet/enet.h>", "<enet/enet.h> of ENet"),
             ("play/a.cpp", "#include <linux/joystick.h>", "<linux/joystick.h> of the kernel's"),
             ("play/a.cpp", '#include "play/gone.h"', "no file of the game"),
+            ("platform/services/a.cpp", '#include "platform/window/x.h"',
+             "platform/window/ is not below platform/services/"),
+            ("platform/window/a.h", '#include "platform/x.h"', "platform/ is not below platform/window/"),
         ]
         for path, line, said in cases:
             with self.subTest(line=line), tempfile.TemporaryDirectory() as root:
                 for folder in MAY_INCLUDE:
-                    os.mkdir(os.path.join(root, folder))
+                    os.makedirs(os.path.join(root, folder), exist_ok=True)
                     with open(os.path.join(root, folder, "x.h"), "w") as f:
                         f.write("#pragma once\n")
                 with open(os.path.join(root, "shell", "shell.h"), "w") as f:
@@ -162,7 +169,9 @@ class Floors(unittest.TestCase):
                 with open(os.path.join(root, "scores", "scores.h"), "w") as f:
                     f.write("#pragma once\n")
                 with open(os.path.join(root, "platform", "ok.cpp"), "w") as f:
-                    f.write('#include <allegro.h>\n#include "platform/x.h"\n')
+                    f.write('#include <allegro.h>\n#include "platform/x.h"\n#include "platform/window/x.h"\n')
+                with open(os.path.join(root, "platform", "window", "ok.cpp"), "w") as f:
+                    f.write('#include <X11/Xlib.h>\n#include "platform/services/x.h"\n')
                 with open(os.path.join(root, "shell", "ok.cpp"), "w") as f:
                     f.write('#include "play/x.h"\n#include "scores/scores.h"\n#include <vector>\n')
                 self.assertEqual(faults(root), [])

@@ -2,7 +2,7 @@
 // runs the X round when asked and the sound driver's update at the pace of the library's own,
 // and never runs a handler while the library holds them off. (The timer thread needs the X
 // system to start: the end-to-end test of a sleeping game counts its wake-ups.)
-#include "platform/background_thread.h"
+#include "platform/services/background_thread.h"
 
 #include <allegro.h>
 #include <allegro/platform/aintunix.h>

@@ -1,9 +1,9 @@
 // The fit picture: its size in each room, and what it draws from the canvas. The pictures are
 // checked against the picture enlarged in blocks and sampled in plain floating point, and the
 // rectangles a change reaches by changing every pixel of small canvases in turn.
-#include "platform/data.h"
-#include "platform/fit.h"
-#include "platform/pixel_order.h"
+#include "platform/services/data.h"
+#include "platform/window/fit.h"
+#include "platform/window/pixel_order.h"
 #include "tests/support/harness.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 //   net_peer join HOST PORT VERSION   says hello to a host and prints its answer in one line
 //   net_peer host PORT VERSION        answers one joiner's hello with its own version, then
 //                                     waits up to 10 s for it to leave, and prints what it saw
-#include "platform/net.h"
+#include "platform/services/net.h"
 #include "play/wire.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 // A played game for the presenter's test: the game's record stays out of the screens' headers.
+#include "platform/window/present.h"
 #include "play/game.h"
-#include "platform/present.h"
 #include "tests/support/harness.h"
 
 #include <memory>

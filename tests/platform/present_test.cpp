@@ -1,10 +1,10 @@
 // The picture on big screens: what reaches the real screen, where view_test.cpp has placed it.
 // The presenter is checked at every frame of every screen of the game: what it put on the real
 // screen must be the game's picture, each pixel an n x n block, black around it.
-#include "platform/fit.h"
-#include "platform/present.h"
 #include "platform/shared.h"
-#include "platform/view.h"
+#include "platform/window/fit.h"
+#include "platform/window/present.h"
+#include "platform/window/view.h"
 #include "play/random.h"
 #include "scores/scores.h"
 #include "shell/extro.h"

@@ -1,8 +1,8 @@
 // The tick timer's callbacks and the wait for a tick: the flag that blocker() raises and
 // wait_tick() takes down, and the once-a-second count of steps.
+#include "platform/services/timers.h"
+#include "platform/services/waits.h"
 #include "platform/shared.h"
-#include "platform/timers.h"
-#include "platform/waits.h"
 
 #include <gtest/gtest.h>
 

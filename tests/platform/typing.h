@@ -2,8 +2,8 @@
 // of the tests of the waits: what the tests of the waits and of score entry share.
 #pragma once
 
+#include "platform/services/waits.h"
 #include "platform/shared.h"
-#include "platform/waits.h"
 #include "tests/support/harness.h"
 
 #include <gtest/gtest.h>

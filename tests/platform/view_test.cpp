@@ -1,6 +1,6 @@
 // How the picture goes on the player's screen, from the settings alone: where the window and the
 // picture go on each monitor and in a window of any size, and what the settings' values say.
-#include "platform/view.h"
+#include "platform/window/view.h"
 
 #include <gtest/gtest.h>
 

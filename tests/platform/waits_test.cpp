@@ -1,16 +1,16 @@
 // The waits on the tests' keyboard typed as the library's is: the keyboard callback runs on
 // another thread just before the key lands in the buffer. Every kind of wait must sleep through
 // nothing, wake for what it waits for, and give way when the window closes.
+#include "platform/services/timers.h"
+#include "platform/services/waits.h"
+#include "platform/shared.h"
 #include "play/game.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
-#include "platform/waits.h"
-#include "platform/shared.h"
-#include "platform/timers.h"
+#include "tests/platform/typing.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"
-#include "tests/platform/typing.h"
 #include "text/text.h"
 
 #include <gtest/gtest.h>

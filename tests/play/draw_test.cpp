@@ -1,8 +1,8 @@
 // What a step draws on the memory screen: the trail, the items, the score plates, the rate line.
 #include "tests/play/world.h"
 
+#include "platform/services/timers.h"
 #include "platform/shared.h"
-#include "platform/timers.h"
 #include "tests/support/harness.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // whose data files are missing.
 #include "tests/play/world.h"
 
-#include "platform/sound.h"
+#include "platform/services/sound.h"
 #include "platform/shared.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"

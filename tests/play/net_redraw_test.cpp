@@ -1,7 +1,7 @@
 // A game over the network drawn on the screen: wrong guesses are drawn, then put back and drawn
 // again. The screen must end exactly as the game's record alone draws it at one machine.
-#include "platform/picture.h"
-#include "platform/take_back.h"
+#include "platform/window/picture.h"
+#include "platform/window/take_back.h"
 #include "play/net_game.h"
 #include "tests/play/network.h"
 #include "tests/play/world.h"

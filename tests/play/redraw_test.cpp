@@ -4,8 +4,8 @@
 // to the last random number.
 #include "tests/play/world.h"
 
+#include "platform/services/timers.h"
 #include "platform/shared.h"
-#include "platform/timers.h"
 #include "tests/support/harness.h"
 
 #include <cstdio>

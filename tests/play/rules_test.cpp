@@ -1,7 +1,7 @@
 // The rules of a game, driven tick by tick through the real worm step.
 #include "tests/play/world.h"
 
-#include "platform/sound.h"
+#include "platform/services/sound.h"
 #include "platform/shared.h"
 #include "tests/support/harness.h"
 

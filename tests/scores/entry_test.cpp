@@ -1,6 +1,6 @@
-#include "scores/scores.h"
-#include "platform/sound.h"
+#include "platform/services/sound.h"
 #include "platform/shared.h"
+#include "scores/scores.h"
 #include "tests/platform/typing.h"
 #include "tests/scores/folder.h"
 #include "tests/support/harness.h"

@@ -1,6 +1,6 @@
-#include "shell/extro.h"
-#include "platform/sound.h"
+#include "platform/services/sound.h"
 #include "platform/shared.h"
+#include "shell/extro.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"

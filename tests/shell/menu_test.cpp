@@ -1,6 +1,6 @@
-#include "shell/shell.h"
-#include "platform/sound.h"
+#include "platform/services/sound.h"
 #include "platform/shared.h"
+#include "shell/shell.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"
 #include "tests/text/drawn.h"

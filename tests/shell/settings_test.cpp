@@ -1,9 +1,9 @@
 // The settings kept in allegro.cfg: the values read (each damaged one named, with its default),
 // what a save writes and when, the file's text with the lines set among the player's own, and
 // the save on disk (a link replaced, a file that cannot be written left as it was).
+#include "platform/services/config_file.h"
+#include "platform/window/view.h"
 #include "shell/settings.h"
-#include "platform/config_file.h"
-#include "platform/view.h"
 #include "tests/scores/folder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "tests/support/harness.h"
 
-#include "platform/sound.h"
+#include "platform/services/sound.h"
+#include "platform/services/timers.h"
 #include "platform/shared.h"
-#include "platform/timers.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "platform/take_back.h"
+#include "platform/window/take_back.h"
 
-#include "platform/present.h"
+#include "platform/window/present.h"
 
 #include <allegro.h>
 

@@ -1,4 +1,4 @@
-#include "platform/config_file.h"
+#include "platform/services/config_file.h"
 
 #include <allegro.h>
 

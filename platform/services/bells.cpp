@@ -1,4 +1,4 @@
-#include "platform/bells.h"
+#include "platform/services/bells.h"
 
 #include <climits>
 

@@ -1,12 +1,12 @@
 // The data files the game reads, and what start-up makes of one that is there but will not load.
 #pragma once
 
-#include "platform/picture.h"
-
 #include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
+
+struct BITMAP; // the library's picture
 
 enum class data_kind { map, page, picture, sample, tune };
 

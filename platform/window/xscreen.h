@@ -4,7 +4,7 @@
 // nothing and the monitor is 640 x 480.
 #pragma once
 
-#include "platform/view.h"
+#include "platform/window/view.h"
 
 #include <vector>
 

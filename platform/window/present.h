@@ -4,7 +4,7 @@
 // Once presenting starts, `screen` is the canvas: every screen of the game draws there as it
 // always has, pixel for pixel, and reads back from there. After a frame is drawn, the screen
 // that drew it calls present_all() (its whole picture) or present(), which puts out what was
-// drawn since the last present: every drawing call of platform/picture.h on the screen (or on a
+// drawn since the last present: every drawing call of platform/window/picture.h on the screen (or on a
 // part of it) marks the rectangle it drew. Each present ends with the push, which sends the frame
 // to the display at once. Without a presenter, all of these do nothing.
 //
@@ -13,9 +13,9 @@
 // its size at any time, so that the picture moves or changes its scale (present_in).
 #pragma once
 
-#include "platform/area.h"
-#include "platform/frame.h"
-#include "platform/view.h"
+#include "platform/window/area.h"
+#include "platform/window/frame.h"
+#include "platform/window/view.h"
 
 #include <vector>
 
@@ -59,7 +59,7 @@ BITMAP *presented_on();
 
 // Marks a rectangle of the canvas as changed since the last present.
 void changed(int x, int y, int w, int h);
-// What the drawing calls of platform/picture.h mark: the rectangle a (in b's own pixels) drawn
+// What the drawing calls of platform/window/picture.h mark: the rectangle a (in b's own pixels) drawn
 // on b, where b is the canvas or a part of it, clipped to b. Nothing for any other picture.
 void drew_on(BITMAP *b, area a);
 // The rectangles marked since the last present, merged as present() will put them (for the

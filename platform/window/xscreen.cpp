@@ -1,9 +1,9 @@
-#include "platform/xscreen.h"
+#include "platform/window/xscreen.h"
 
-#include "platform/keys.h"
-#include "platform/present.h"
-#include "platform/waits.h"
-#include "platform/xlink.h"
+#include "platform/services/keys.h"
+#include "platform/services/waits.h"
+#include "platform/services/xlink.h"
+#include "platform/window/present.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -1,6 +1,6 @@
 #include <allegro.h>
 
-#include "platform/keys.h"
+#include "platform/services/keys.h"
 
 #include <atomic>
 #include <cstdint>

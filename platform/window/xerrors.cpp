@@ -1,6 +1,6 @@
-#include "platform/xerrors.h"
+#include "platform/window/xerrors.h"
 
-#include "platform/xlink.h"
+#include "platform/services/xlink.h"
 
 #include <atomic>
 #include <cstdio>

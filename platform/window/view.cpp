@@ -1,7 +1,7 @@
-#include "platform/view.h"
+#include "platform/window/view.h"
 
-#include "platform/config_file.h"
-#include "platform/fit.h"
+#include "platform/services/config_file.h"
+#include "platform/window/fit.h"
 
 #include <algorithm>
 #include <cstdio>

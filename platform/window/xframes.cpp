@@ -1,6 +1,6 @@
-#include "platform/xframes.h"
+#include "platform/window/xframes.h"
 
-#include "platform/xlink.h"
+#include "platform/services/xlink.h"
 
 #include <X11/Xlibint.h>
 #undef min

@@ -1,8 +1,8 @@
-#include "platform/waits.h"
+#include "platform/services/waits.h"
 
-#include "platform/background_thread.h"
-#include "platform/keys.h"
-#include "platform/timers.h"
+#include "platform/services/background_thread.h"
+#include "platform/services/keys.h"
+#include "platform/services/timers.h"
 
 #include <allegro.h>
 

@@ -1,6 +1,6 @@
-#include "platform/icon.h"
+#include "platform/window/icon.h"
 
-#include "platform/data.h"
+#include "platform/services/data.h"
 
 #include <allegro.h>
 

@@ -3,7 +3,7 @@
 // any size its window takes. The library's own screen has one size for good.
 #pragma once
 
-#include "platform/present.h"
+#include "platform/window/present.h"
 
 #include <chrono>
 

@@ -1,7 +1,7 @@
-#include "platform/net.h"
+#include "platform/services/net.h"
 
-#include "platform/background_thread.h"
-#include "platform/waits.h"
+#include "platform/services/background_thread.h"
+#include "platform/services/waits.h"
 
 #include <enet/enet.h>
 

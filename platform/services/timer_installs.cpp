@@ -2,7 +2,7 @@
 // whoever calls them: the game's timers, and the library's own (its MIDI player) through the
 // same entries. In a file of their own: a program that takes them over itself (a benchmark's
 // stopwatch) links without these.
-#include "platform/timers.h"
+#include "platform/services/timers.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
-#include "platform/fit.h"
+#include "platform/window/fit.h"
 
-#include "platform/pixel_order.h"
+#include "platform/window/pixel_order.h"
 
 #include <allegro.h>
 

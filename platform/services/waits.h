@@ -2,7 +2,7 @@
 // the library's keyboard, its timer or the window's close button rings a bell, then looks again.
 #pragma once
 
-#include "platform/bells.h"
+#include "platform/services/bells.h"
 
 #include <chrono>
 

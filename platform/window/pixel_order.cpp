@@ -1,4 +1,4 @@
-#include "platform/pixel_order.h"
+#include "platform/window/pixel_order.h"
 
 #include <allegro.h>
 

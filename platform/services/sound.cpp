@@ -1,4 +1,4 @@
-#include "platform/sound.h"
+#include "platform/services/sound.h"
 
 #include <allegro.h>
 

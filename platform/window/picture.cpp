@@ -1,7 +1,7 @@
-#include "platform/picture.h"
+#include "platform/window/picture.h"
 
-#include "platform/present.h"
-#include "platform/take_back.h"
+#include "platform/window/present.h"
+#include "platform/window/take_back.h"
 
 #include <allegro.h>
 

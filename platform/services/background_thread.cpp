@@ -1,6 +1,6 @@
-#include "platform/background_thread.h"
+#include "platform/services/background_thread.h"
 
-#include "platform/xlink.h"
+#include "platform/services/xlink.h"
 
 #include <allegro/platform/aintunix.h>
 

@@ -1,6 +1,6 @@
-#include "platform/present.h"
+#include "platform/window/present.h"
 
-#include "platform/fit.h"
+#include "platform/window/fit.h"
 
 #include <allegro.h>
 #include <allegro/internal/aintern.h>

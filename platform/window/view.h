@@ -3,7 +3,7 @@
 // without a display.
 #pragma once
 
-#include "platform/area.h"
+#include "platform/window/area.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "platform/signals.h"
+#include "platform/services/signals.h"
 
-#include "platform/waits.h"
+#include "platform/services/waits.h"
 
 #include <allegro.h>
 

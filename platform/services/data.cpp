@@ -1,4 +1,4 @@
-#include "platform/data.h"
+#include "platform/services/data.h"
 
 #include <allegro.h>
 

@@ -4,8 +4,8 @@
 // solid block, and only the seams between blocks, which cannot fall on whole pixels, are blended.
 #pragma once
 
-#include "platform/area.h"
-#include "platform/frame.h"
+#include "platform/window/area.h"
+#include "platform/window/frame.h"
 
 #include <vector>
 

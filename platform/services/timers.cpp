@@ -1,6 +1,6 @@
-#include "platform/timers.h"
+#include "platform/services/timers.h"
 
-#include "platform/bells.h"
+#include "platform/services/bells.h"
 
 #include <allegro.h>
 #include <allegro/internal/aintern.h>

@@ -1,7 +1,7 @@
-#include "platform/pads.h"
+#include "platform/services/pads.h"
 
-#include "platform/background_thread.h"
-#include "platform/waits.h"
+#include "platform/services/background_thread.h"
+#include "platform/services/waits.h"
 
 #include <allegro.h>
 
