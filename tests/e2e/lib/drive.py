@@ -765,6 +765,17 @@ def stop_process(p, wait=3):
             p.wait()
 
 
+def expect(ok, what, g=None, name="failed.png"):
+    """Fails with what unless ok; with a Game g, its screen is kept first, as name in its
+    scratch folder, and the folder with it."""
+    if not ok:
+        if g is not None:
+            g.save(name)
+            what += " (screen kept in %s)" % g.folder
+            os.environ["WORM_KEEP_E2E"] = "1"
+        raise AssertionError(what)
+
+
 def close(a, b, tolerance=0):
     """Whether two colours agree within tolerance on every channel."""
     return all(abs(int(p) - int(q)) <= tolerance for p, q in zip(a, b))
