@@ -5,8 +5,8 @@ with no farewell, and leaves hiscores exactly as it was; a name that was being t
 import os
 import time
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, rate_line, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, rate_line, wait_menu
 from scores_look import OLD, hiscores, table_bytes, table_file, typing_a_name
 import xclient
 

@@ -6,8 +6,8 @@ import os
 import shutil
 import tempfile
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, wait_menu
 from scores_look import FRESH, leave, table_bytes, table_from_menu
 
 game = game_dir_from_args()

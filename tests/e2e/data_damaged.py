@@ -10,10 +10,9 @@ Prints the outcome of every case as a table."""
 import os
 import random
 import subprocess
-import sys
 from concurrent.futures import ThreadPoolExecutor
 
-from drive import Game, game_dir_from_args
+from drive import Cases, Game, game_dir_from_args
 from menu_look import MARKER_TOPS, Looks, leave_by_exit
 
 game = game_dir_from_args()
@@ -130,19 +129,18 @@ def outcome(want, got):
 
 
 HOWS = ("removed", "cut", "noise", "pipe", "zero")
-cases = [(name, how) for name in FILES for how in HOWS]
+CASES = [(name, how) for name in FILES for how in HOWS]
 with ThreadPoolExecutor(max_workers=4) as pool:
-    results = list(pool.map(run, cases))
+    results = list(pool.map(run, CASES))
 
 rows = {}
-failed = []
+cases = Cases()
 for (name, how), want, got in results:
     rows.setdefault(name, {})[how] = outcome(want, got)
-    if got != want:
-        failed.append("%s %s: wanted %r, got %r" % (name, how, want, got))
+    cases.put("%s %s" % (name, how), ["wanted %r, got %r" % (want, got)] if got != want else [],
+              line=False)
 print("| file | removed | cut | noise | a pipe | a link to /dev/zero |\n|---|---|---|---|---|---|")
 for name in FILES:
     print("| %s | %s |" % (name, " | ".join(rows[name][how] for how in HOWS)))
-if failed:
-    print("\n".join(failed), file=sys.stderr)
-    raise AssertionError("%d damaged-data cases went wrong" % len(failed))
+cases.end("%d damaged-data cases went wrong" % len(cases.wrong), fail=AssertionError,
+          listed=True)

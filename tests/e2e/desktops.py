@@ -54,7 +54,7 @@ import traceback
 
 import numpy as np
 
-from drive import WINDOW_MANAGERS, Game, game_dir_from_args, with_settings
+from drive import WINDOW_MANAGERS, Cases, Game, game_dir_from_args, with_settings
 from icons_look import icon_faults
 from menu_look import Looks, rate_line
 from scores_look import PROMPT
@@ -802,11 +802,13 @@ def main():
         reports = list(pool.map(one, names))
     print()
     print(table(reports))
-    wrong = ["%s %s: %s" % (rep.wm, NAMES[k], rep.cells[k][1]) for rep in reports
-             for k, _ in CASES if k in rep.cells and rep.cells[k][0] is False]
-    if wrong:
-        sys.exit("\n%d wrong:\n  %s" % (len(wrong), "\n  ".join(wrong)))
-    print("\nevery case right under %s" % ", ".join(names))
+    cases = Cases()  # each line is printed already, by the report that holds it
+    for rep in reports:
+        for k, _ in CASES:
+            if k in rep.cells and rep.cells[k][0] is False:
+                cases.put("%s %s" % (rep.wm, NAMES[k]), [rep.cells[k][1]], line=False)
+    cases.end("\n%d wrong:\n  %s" % (len(cases.wrong), "\n  ".join(cases.faults())),
+              "\nevery case right under %s" % ", ".join(names))
 
 
 main()

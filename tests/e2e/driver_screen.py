@@ -2,10 +2,12 @@
 its own Xvfb: the colours read back exactly and in place, a part of the screen the same as the
 whole screen cut, key events that arrive as the keys they name, what the server knows of a
 window (its properties, place, process) read back as it was set, a wait that taps its nudge key
-and gives up with what it waited for, a steady wait that lets a changing picture finish, and a
-lost X server or a bad request that raise instead of ending the script."""
+and gives up with what it waited for, a steady wait that lets a changing picture finish, a
+lost X server or a bad request that raise instead of ending the script, and a script's cases that
+end it with what went wrong."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -179,6 +181,35 @@ class Faults(unittest.TestCase):
         finally:
             link.close()
             stop_process(server)
+
+
+class Verdicts(unittest.TestCase):
+    """A script's cases (drive.Cases): a line for each, and an end that fails the script with
+    what went wrong, or says that all is right."""
+
+    def test_the_end_fails_the_script_with_what_went_wrong(self):
+        table = [
+            # what, the script after `cases = Cases()`, its status, stdout, stderr (a pattern)
+            ("every case right",
+             'cases.put("one", [])\ncases.put("two", [], said="as it should")\n'
+             'cases.end("never said", "all right")',
+             0, "one: right\ntwo: as it should\nall right\n", r""),
+            ("two wrong, one without a line",
+             'cases.put("one", [])\ncases.put("two", ["a", "b"])\n'
+             'cases.put("three", ["c"], line=False)\n'
+             'cases.end("wrong: %s" % ", ".join(cases.names()), "all right")',
+             1, "one: right\ntwo: a; b\n", r"wrong: two, three\n"),
+            ("every fault listed, then an assertion",
+             'cases.put("two", ["a", "b"], line=False)\ncases.put("one", [], line=False)\n'
+             'cases.end("%d faults" % len(cases.faults()), fail=AssertionError, listed=True)',
+             1, "", r"two: a\ntwo: b\nTraceback .*\nAssertionError: 2 faults\n"),
+        ]
+        for what, body, status, out, err in table:
+            r = subprocess.run([sys.executable, "-c", "from drive import Cases\ncases = Cases()\n"
+                                + body], capture_output=True, text=True, timeout=30,
+                               env=dict(os.environ, PYTHONPATH=os.path.dirname(drive.__file__)))
+            self.assertEqual((r.returncode, r.stdout), (status, out), what)
+            self.assertRegex(r.stderr, re.compile(r"\A%s\Z" % err, re.S), what)
 
 
 def free_pair():

@@ -4,8 +4,8 @@ then the menu again with its marker on "help"."""
 import os
 import time
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, wait_menu
 
 game = game_dir_from_args()
 looks = Looks(game)

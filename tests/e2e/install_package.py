@@ -9,8 +9,8 @@ import subprocess
 import sys
 import tempfile
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, leave_by_exit, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, leave_by_exit, wait_menu
 
 LAUNCHER = "/usr/games/worm-arcade"
 SKIP = 77

@@ -24,8 +24,8 @@ import tempfile
 import time
 
 from accounts import spare_ids
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, leave_by_exit, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, leave_by_exit, wait_menu
 from scores_look import FRESH, PROMPT, escape_held, table_bytes, table_shows
 
 OLD = [(-10 * (i + 1), name) for i, name in

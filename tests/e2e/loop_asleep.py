@@ -8,8 +8,8 @@ wait for the server to take each frame."""
 import os
 import time
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, wait_menu
 
 game = game_dir_from_args()
 looks = Looks(game)

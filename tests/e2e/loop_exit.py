@@ -1,8 +1,8 @@
 """The main loop through help and the high-score table back to the menu, each time on the
 entry last chosen, then exit: the process ends by itself with status 0."""
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, leave_by_exit, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, leave_by_exit, wait_menu
 
 game = game_dir_from_args()
 looks = Looks(game)

@@ -9,7 +9,7 @@ import subprocess
 
 from PIL import Image
 
-from drive import Game, game_dir_from_args
+from drive import Cases, Game, game_dir_from_args
 
 game = game_dir_from_args()
 
@@ -33,7 +33,7 @@ def spoil(name):
 
 # What each case does to the copy, whether it has a display and on what screen, and the one line.
 ON = "640x480x24"
-cases = [
+CASES = [
     ("help.txt missing", remove("help.txt"), ON,
      r"worm: cannot read help\.txt; run worm from its game directory"),
     ("the marker picture missing", remove("graphics/select.pcx"), ON,
@@ -53,8 +53,8 @@ cases = [
      r"colour-mapped"),
 ]
 
-failed = []
-for what, setup, screen, message in cases:
+cases = Cases()
+for what, setup, screen, message in CASES:
     with Game(game, start=False, setup=setup, screen=screen or ON) as g:
         env = g.env()
         if not screen:
@@ -64,8 +64,8 @@ for what, setup, screen, message in cases:
         err = r.stderr.decode(errors="replace")
         lines = err.splitlines()
         if r.returncode != 1 or out or len(lines) != 1 or not re.fullmatch(message, lines[0]):
-            failed.append("%s: status %s, stdout %r, stderr %r" % (what, r.returncode, out, err))
+            cases.put(what, ["status %s, stdout %r, stderr %r" % (r.returncode, out, err)],
+                      line=False)
         else:
-            print("%s: %s" % (what, lines[0]))
-if failed:
-    raise AssertionError("\n".join(failed))
+            cases.put(what, [], said=lines[0])
+cases.end("\n".join(cases.faults()), fail=AssertionError)

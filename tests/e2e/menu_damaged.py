@@ -3,8 +3,8 @@ plain white frame stands in for the marker and moves with the keys, and exit giv
 
 import os
 
-from drive import Game, game_dir_from_args
-from menu_look import ENTRIES, MARKER_TOPS, Looks, expect, leave_by_exit
+from drive import Game, expect, game_dir_from_args
+from menu_look import ENTRIES, MARKER_TOPS, Looks, leave_by_exit
 
 game = game_dir_from_args()
 looks = Looks(game)

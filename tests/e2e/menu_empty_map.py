@@ -4,8 +4,8 @@ and digits are drawn as always; exit still gives status 0."""
 
 import os
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, leave_by_exit, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, leave_by_exit, wait_menu
 
 game = game_dir_from_args()
 

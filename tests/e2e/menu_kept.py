@@ -13,8 +13,8 @@ folder in the file's place) is named in one line, and the game plays on."""
 import os
 import signal
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, leave_by_exit, wait_menu, wait_shows
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, leave_by_exit, wait_menu, wait_shows
 
 game = game_dir_from_args()
 looks = Looks(game)

@@ -1,7 +1,7 @@
 """The menu on the real screen: its first picture, the marker moving and wrapping, a speed change."""
 
-from drive import Game, game_dir_from_args
-from menu_look import SPEED, Looks, expect, wait_menu, wait_shows
+from drive import Game, expect, game_dir_from_args
+from menu_look import SPEED, Looks, wait_menu, wait_shows
 
 game = game_dir_from_args()
 looks = Looks(game)

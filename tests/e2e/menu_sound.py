@@ -9,8 +9,8 @@ import time
 
 import numpy as np
 
-from drive import Game, game_dir_from_args
-from menu_look import MUSIC, Looks, expect, leave_by_exit, wait_menu, wait_shows
+from drive import Game, expect, game_dir_from_args
+from menu_look import MUSIC, Looks, leave_by_exit, wait_menu, wait_shows
 
 game = game_dir_from_args()
 looks = Looks(game)

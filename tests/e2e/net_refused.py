@@ -7,8 +7,8 @@ import argparse
 import subprocess
 import time
 
-from drive import Game
-from menu_look import Looks, expect, wait_menu
+from drive import Game, expect
+from menu_look import Looks, wait_menu
 from relay import free_port
 
 parser = argparse.ArgumentParser()

@@ -11,8 +11,8 @@ import os
 import struct
 import time
 
-from drive import Game
-from menu_look import Looks, expect, leave_by_exit, rate_line, wait_menu
+from drive import Game, expect
+from menu_look import Looks, leave_by_exit, rate_line, wait_menu
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--game", required=True)

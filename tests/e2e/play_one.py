@@ -4,8 +4,8 @@ the speed that was set before the game."""
 
 import time
 
-from drive import Game, game_dir_from_args
-from menu_look import SPEED, Looks, expect, rate_line, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import SPEED, Looks, rate_line, wait_menu
 from scores_look import PROMPT
 
 game = game_dir_from_args()

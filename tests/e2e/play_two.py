@@ -2,8 +2,8 @@
 pays 50, which leaves player 1 ahead: "player 1 wins" stands on the screen until a key, and the
 menu comes back on "two player game"."""
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, wait_menu
 
 game = game_dir_from_args()
 looks = Looks(game)

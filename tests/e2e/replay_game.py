@@ -10,8 +10,8 @@ import time
 
 import numpy as np
 
-from drive import Game, game_dir_from_args
-from menu_look import RATE_BOX, Looks, expect, leave_by_exit, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import RATE_BOX, Looks, leave_by_exit, wait_menu
 
 game = game_dir_from_args()
 looks = Looks(game)

@@ -9,8 +9,8 @@ import os
 import subprocess
 import time
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks
 from scores_look import (OLD, PROMPT, hiscores, saving_in_folder, table_bytes, table_file,
                          table_shows, typing_a_name)
 

@@ -7,8 +7,8 @@ import os
 import subprocess
 import time
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, wait_menu
 from scores_look import (FRESH, PROMPT, after_game, bar_marks, escape_held, hiscores, leave,
                          table_bytes, table_from_menu, table_shows)
 

@@ -12,8 +12,8 @@ import pwd
 import stat
 import sys
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, wait_menu
 from scores_look import FRESH, PROMPT, after_game, entered_on_top, escape_held, leave, table_bytes
 
 OLD = [(-7 * (i + 1), "p%d" % i) for i in range(10)]

@@ -6,8 +6,8 @@ other way round."""
 
 import os
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, wait_menu
 from scores_look import PROMPT, escape_held, hiscores, table_bytes, table_shows
 
 OLD = [(-10 * (i + 1), "old%d" % i) for i in range(10)]

@@ -8,8 +8,8 @@ the default table, and leaves the directory alone."""
 
 import os
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, wait_menu
 from scores_look import (FRESH, PROMPT, after_game, entered_on_top, escape_held, leave, table_bytes,
                          table_from_menu)
 

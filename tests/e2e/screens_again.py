@@ -9,8 +9,8 @@ import time
 
 import numpy as np
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, leave_by_exit, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, leave_by_exit, wait_menu
 import xclient
 
 PAINT = (0, 260, 640, 220)  # over the last four entries and the values, not the marker's rows

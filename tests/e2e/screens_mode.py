@@ -10,10 +10,9 @@ this server a probe sets the monitor back to RandR's own mode and would hide a s
 """
 
 import signal
-import sys
 import time
 
-from drive import Game, game_dir_from_args
+from drive import Cases, Game, game_dir_from_args
 from menu_look import Looks, leave_by_exit
 import screens_look
 import title_pictures as tp
@@ -47,14 +46,15 @@ def by_sigkill(g, seen):
     g.proc.wait(10)
 
 
-cases = [("a normal exit", by_exit), ("SIGKILL", by_sigkill)]
-wrong = []
-for what, end in cases:
+CASES = [("a normal exit", by_exit), ("SIGKILL", by_sigkill)]
+cases = Cases()
+for what, end in CASES:
+    faults = []
     with Game(game, start=False, server="xorg") as g:
         def mode_is(when):
             seen = xclient.modes(g.display)
             if seen != {"randr": MODE, "vidmode": MODE}:
-                wrong.append("%s, %s: the mode is %s, not %s" % (what, when, seen, MODE))
+                faults.append("%s, %s: the mode is %s, not %s" % (what, when, seen, MODE))
                 g.failed = True
 
         mode_is("before the start")
@@ -69,17 +69,16 @@ for what, end in cases:
         if at_rest is None:
             g.failed = True
             shot.save("%s/title.png" % g.folder)
-            wrong.append("%s: no title at 2x at (320, 60) within 40 s: %s; %s (title.png in %s)"
-                         % (what, "; ".join(screens_look.faults(shot, 320, 60, 2, TITLE)),
-                            screens_look.describe(shot, TITLE), g.folder))
+            faults.append("%s: no title at 2x at (320, 60) within 40 s: %s; %s (title.png in %s)"
+                          % (what, "; ".join(screens_look.faults(shot, 320, 60, 2, TITLE)),
+                             screens_look.describe(shot, TITLE), g.folder))
         time.sleep(1)  # whatever the game does to the screen, it has done by now
         mode_is("while the game runs full screen")
         end(g, at_rest is not None)
         time.sleep(0.5)  # for the server to be done with the client that has gone
         mode_is("after %s" % what)
-    print("%s: %s" % (what, "the mode stayed %dx%d" % MODE if not any(
-        w.startswith(what + ",") for w in wrong) else "wrong"))
+    stayed = not any(f.startswith(what + ",") for f in faults)  # no fault of the mode's
+    cases.put(what, faults, said="the mode stayed %dx%d" % MODE if stayed else "wrong")
 
-if wrong:
-    sys.exit("\n".join(wrong))
-print("the monitor stays at 1920x1080 through the game, its exit and its killing")
+cases.end("\n".join(f for _, each in cases.wrong for f in each),
+          "the monitor stays at 1920x1080 through the game, its exit and its killing")

@@ -8,10 +8,9 @@ over the screen allegro.cfg keeps, on a 1920 x 1080 screen with no window manage
   which is now the player's own choice: allegro.cfg keeps screen = window."""
 
 import os
-import sys
 import time
 
-from drive import Game, game_dir_from_args, with_settings
+from drive import Cases, Game, game_dir_from_args, with_settings
 from menu_look import Looks
 import screens_look
 import xclient
@@ -72,15 +71,15 @@ def leave(g):
     return g.finish(5)
 
 
-cases = [
+CASES = [
     # what, the kept screen, WORM_SCREEN, F11 presses, where the window is then, the kept screen
     # after the run
     ("a window for this run over a kept full screen", "full", "window", 0, WINDOW, "full"),
     ("full screen for this run over a kept window", "window", "full", 0, SCREEN, "window"),
     ("F11 twice in a window given for this run", "full", "window", 2, WINDOW, "window"),
 ]
-wrong = []
-for what, kept, once, presses, rect, after in cases:
+cases = Cases()
+for what, kept, once, presses, rect, after in CASES:
     faults = []
     config = with_settings(CONFIG, "worm", {"screen": kept})
     with Game(game, config=config, screen="1920x1080x24", env={"WORM_SCREEN": once}) as g:
@@ -90,8 +89,7 @@ for what, kept, once, presses, rect, after in cases:
         w = xclient.game_window(g.link(), g.proc.pid)
         if w is None:
             g.failed = True
-            print("%s: no window of the game's process is shown within 60 s" % what)
-            wrong.append(what)
+            cases.put(what, ["no window of the game's process is shown within 60 s"])
             continue
         first = WINDOW if once == "window" else SCREEN
         # The title waits for a key; the menu ignores Escape.
@@ -128,11 +126,8 @@ for what, kept, once, presses, rect, after in cases:
                 faults.append("allegro.cfg was written:\n%s\nnot\n%s" % (now, before))
         if faults:
             g.failed = True
-    print("%s: %s" % (what, "; ".join(faults) or "right"), flush=True)
-    if faults:
-        wrong.append(what)
+    cases.put(what, faults)
 
-if wrong:
-    sys.exit("wrong: %s" % ", ".join(wrong))
-print("the screen given for one run plays, is never written, and F11 still keeps the player's "
-      "choice")
+cases.end("wrong: %s" % ", ".join(cases.names()),
+          "the screen given for one run plays, is never written, and F11 still keeps the "
+          "player's choice")

@@ -15,7 +15,7 @@ import concurrent.futures
 import os
 import sys
 
-from drive import Game, game_dir_from_args, with_settings
+from drive import Cases, Game, game_dir_from_args, with_settings
 from menu_look import Looks
 import screens_look
 import title_pictures as tp
@@ -181,13 +181,11 @@ def run(case, reference=None):
     return wrong, seen
 
 
-failed = []
+cases = Cases()
 wrong, reference = run(REFERENCE)
-print("%s: %s" % (REFERENCE.what, "; ".join(wrong) or "right"))
+cases.put(REFERENCE.what, wrong)
 if len(reference) < len(STEPS):
     sys.exit("the 1x run did not show the pictures the others are compared with: %s" % wrong)
-if wrong:
-    failed.append(REFERENCE.what)
 
 # The screens are independent: three at a time.
 with concurrent.futures.ThreadPoolExecutor(3) as pool:
@@ -198,10 +196,8 @@ with concurrent.futures.ThreadPoolExecutor(3) as pool:
             wrong, _ = f.result()
         except Exception as e:  # a run that broke counts as a failure of its own case
             wrong = ["%s: %s" % (type(e).__name__, e)]
-        print("%s: %s" % (case.what, "; ".join(wrong) or "right"), flush=True)
-        if wrong:
-            failed.append(case.what)
+        cases.put(case.what, wrong)
 
-if failed:
-    sys.exit("%d of %d screens wrong:\n  %s" % (len(failed), len(CASES) + 1, "\n  ".join(failed)))
-print("every screen shows the picture at its scale and place")
+cases.end("%d of %d screens wrong:\n  %s" % (len(cases.wrong), len(CASES) + 1,
+                                            "\n  ".join(cases.names())),
+          "every screen shows the picture at its scale and place")

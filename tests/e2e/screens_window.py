@@ -4,9 +4,8 @@ WM_DELETE_WINDOW among its protocols. Then its close button, at 2x too: a WM_DEL
 message, as a window manager sends it, ends the game from the menu with status 0."""
 
 import os
-import sys
 
-from drive import Game, game_dir_from_args, with_settings
+from drive import Cases, Game, game_dir_from_args, with_settings
 from icons_look import icon_faults
 from menu_look import Looks
 import screens_look
@@ -19,22 +18,21 @@ with open(os.path.join(game, "allegro.cfg")) as f:
 SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
-cases = [
+CASES = [
     # what, screen, allegro.cfg's [worm], where the picture is and its scale
     ("full screen, 640x480", "640x480x24", {}, (0, 0, 1)),
     ("full screen, 1920x1080 (2x)", "1920x1080x24", {}, (320, 60, 2)),
     ("a window, 1920x1080 (2x)", "1920x1080x24", {"screen": "window"}, (0, 0, 2)),
 ]
-wrong = []
-for what, screen, settings, (x, y, n) in cases:
+cases = Cases()
+for what, screen, settings, (x, y, n) in CASES:
     faults = []
     with Game(game, config=with_settings(CONFIG, "worm", settings), screen=screen) as g:
         d = g.link()
         w = xclient.game_window(d, g.proc.pid)
         if w is None:
             g.failed = True
-            print("%s: no window of the game's process is shown within 20 s" % what)
-            wrong.append(what)
+            cases.put(what, ["no window of the game's process is shown within 20 s"])
             continue
         if xclient.wm_class(w) != ("worm-arcade", "worm-arcade"):
             faults.append("WM_CLASS is %s" % (xclient.wm_class(w),))
@@ -64,10 +62,7 @@ for what, screen, settings, (x, y, n) in cases:
             faults.append(str(e))
         if faults:
             g.failed = True
-    print("%s: %s" % (what, "; ".join(faults) or "right"), flush=True)
-    if faults:
-        wrong.append(what)
+    cases.put(what, faults)
 
-if wrong:
-    sys.exit("wrong: %s" % ", ".join(wrong))
-print("the window is named, shows its icon and closes with status 0")
+cases.end("wrong: %s" % ", ".join(cases.names()),
+          "the window is named, shows its icon and closes with status 0")

@@ -11,13 +11,12 @@ import fcntl
 import os
 import signal
 import subprocess
-import sys
 import time
 from concurrent.futures import ThreadPoolExecutor
 
 from PIL import ImageChops
 
-from drive import Game, game_dir_from_args
+from drive import Cases, Game, game_dir_from_args
 from menu_look import Looks, rate_line, wait_menu
 from scores_look import (OLD, PROMPT, hiscores, saving_in_folder, table_bytes, table_file,
                          typing_a_name)
@@ -135,18 +134,16 @@ def run(case):
         return case, None, [str(e)]
 
 
-cases = [(place, sig) for place in PLACES for sig in SIGNALS]
+CASES = [(place, sig) for place in PLACES for sig in SIGNALS]
 with ThreadPoolExecutor(max_workers=4) as pool:
-    results = list(pool.map(run, cases))
+    results = list(pool.map(run, CASES))
 
 took = {}
-failed = []
+cases = Cases()
 for ((what, _), sig), seconds, wrong in results:
     took[what, sig] = "FAILED" if wrong else "%.2f s" % seconds
-    failed += ["%s, %s: %s" % (what, sig.name, w) for w in wrong]
+    cases.put("%s, %s" % (what, sig.name), wrong, line=False)
 print("| where | %s |\n|---|%s" % (" | ".join(s.name for s in SIGNALS), "---|" * len(SIGNALS)))
 for what, _ in PLACES:
     print("| %s | %s |" % (what, " | ".join(took[what, s] for s in SIGNALS)))
-if failed:
-    print("\n".join(failed), file=sys.stderr)
-    raise AssertionError("%d signal cases went wrong" % len(failed))
+cases.end("%d signal cases went wrong" % len(cases.faults()), fail=AssertionError, listed=True)

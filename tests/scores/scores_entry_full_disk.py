@@ -10,8 +10,8 @@ import struct
 import subprocess
 import threading
 
-from drive import Game, game_dir_from_args
-from menu_look import Looks, expect, wait_menu
+from drive import Game, expect, game_dir_from_args
+from menu_look import Looks, wait_menu
 from scores_look import ROW_BOTTOMS
 
 game = game_dir_from_args()

@@ -14,6 +14,9 @@ in the copy and offers key presses, screenshots and waits. Use it as a context m
 Keys, screenshots and what the server knows of windows go through a connection of the script's
 own to the X server (xclient.py), with no helper process for each. A wait polls the screen until it shows what is waited for, and
 fails naming it, with the last screen kept.
+
+A script's own checks fail the same way through expect(); a script of many cases gathers what
+each found in a Cases, which prints a line for each and ends the script with what went wrong.
 """
 
 import ctypes
@@ -763,6 +766,60 @@ def stop_process(p, wait=3):
         if p.poll() is None:
             p.kill()
             p.wait()
+
+
+def expect(ok, what, g=None, name="failed.png"):
+    """Fails with what unless ok; with a Game g, its screen is kept first, as name in its
+    scratch folder, and the folder with it."""
+    if not ok:
+        if g is not None:
+            g.save(name)
+            what += " (screen kept in %s)" % g.folder
+            os.environ["WORM_KEEP_E2E"] = "1"
+        raise AssertionError(what)
+
+
+class Cases:
+    """What a script's cases found, and the script's end. Each case gives its faults, a list of
+    words ([] when it is right), and a line on stdout as it ends; at the end the script fails,
+    saying what went wrong, when any case did:
+
+        cases = Cases()
+        for what, screen in CASES:
+            cases.put(what, faults_on(screen))
+        cases.end("wrong: %s" % ", ".join(cases.names()), "every screen right")
+    """
+
+    def __init__(self):
+        self.wrong = []  # (name, faults) of each case that went wrong, in the order they came
+
+    def put(self, name, faults, said=None, line=True):
+        """A case's faults. Its line (none if line is false): the name, then said, or else
+        the faults joined by "; ", or "right"."""
+        if line:
+            print("%s: %s" % (name, said or "; ".join(faults) or "right"), flush=True)
+        if faults:
+            self.wrong.append((name, list(faults)))
+
+    def names(self):
+        """The names of the cases that went wrong."""
+        return [name for name, _ in self.wrong]
+
+    def faults(self):
+        """Every fault of the cases that went wrong, each as "name: fault"."""
+        return ["%s: %s" % (name, f) for name, faults in self.wrong for f in faults]
+
+    def end(self, message, right=None, fail=SystemExit, listed=False):
+        """Ends the cases. When one went wrong the script fails with message: by SystemExit,
+        message on stderr and status 1 as sys.exit(message) gives, or by raising fail(message)
+        (AssertionError: with a traceback); listed, every fault goes to stderr before, a line
+        each. Else right is printed, when given."""
+        if self.wrong:
+            if listed:
+                print("\n".join(self.faults()), file=sys.stderr)
+            raise fail(message)
+        if right is not None:
+            print(right)
 
 
 def close(a, b, tolerance=0):

@@ -12,7 +12,7 @@ left corner on the screen as `at`: a small read is quick to take again and again
 
 import os
 
-from drive import picture
+import drive
 
 MASK = (255, 0, 255)
 RED = (255, 0, 0)
@@ -81,8 +81,8 @@ def rate_line(shot, at=(0, 0)):
 
 class Looks:
     def __init__(self, game_dir):
-        self.font = picture(game_dir, "graphics/font.pcx")
-        marker = picture(game_dir, "graphics/select.pcx")
+        self.font = drive.picture(game_dir, "graphics/font.pcx")
+        marker = drive.picture(game_dir, "graphics/select.pcx")
         with open(os.path.join(game_dir, "font.txt"), "rb") as f:
             self.map = f.readline()[:255]
         if marker.size != MARKER_SIZE:
@@ -203,13 +203,4 @@ def leave_by_exit(g, what):
     g.hold("Return")
     g.tap_until_gone("space")
     status = g.finish(5)
-    expect(status == 0, "%s, not %s; it said: %s" % (what, status, g.output()))
-
-
-def expect(ok, what, g=None, name="failed.png"):
-    if not ok:
-        if g is not None:
-            g.save(name)
-            what += " (screen kept in %s)" % g.folder
-            os.environ["WORM_KEEP_E2E"] = "1"
-        raise AssertionError(what)
+    drive.expect(status == 0, "%s, not %s; it said: %s" % (what, status, g.output()))

@@ -13,7 +13,8 @@ from contextlib import contextmanager
 
 from PIL import ImageChops
 
-from menu_look import expect, rate_line, wait_menu
+from drive import expect
+from menu_look import rate_line, wait_menu
 from title_pictures import blend
 
 FRESH = [(0, "the")] + [(0, "very")] * 7 + [(0, "best"), (0, "wormer")]
