@@ -127,7 +127,8 @@ void take_event(const net_event &e)
     }
     break;
   case said::ready:
-    // Given up just as the start went out, in a game: the game's link hears it too.
+    // Chosen (1-5) or given up (0); given up just as the start went out, it also ends the game
+    // that began, as its link sees (net_link.h).
     their_speed = m.speed;
     break;
   case said::start:
@@ -138,7 +139,7 @@ void take_event(const net_event &e)
     break;
   case said::keys:
   case said::done:
-    break; // a word of a game that is over: the game in play reads its own (net_link.h)
+    break; // a word of no game in play: the game in play reads its own (net_link.h)
   case said::bye:
     lost_player();
     break;
