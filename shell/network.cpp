@@ -227,17 +227,38 @@ bool parse_place(const std::string &text, std::string &host, int &port)
   return true;
 }
 
+bool ipv6_address(const std::string &host) { return host.find(':') != std::string::npos; }
+
+std::string join_advice(const std::vector<std::string> &addresses, int port)
+{
+  if (addresses.empty())
+    return "this machine has no network address but loopback: only a game on this machine can "
+           "join";
+  const std::string at = port == default_port ? "" : ":" + std::to_string(port);
+  std::string line = "the other player joins with: worm --join " + addresses[0] + at;
+  for (std::size_t i = 1; i < addresses.size(); i++)
+    line += (i == 1 ? " (or " : ", ") + addresses[i] + at;
+  return addresses.size() > 1 ? line + ")" : line;
+}
+
 bool start_network(role r, const std::string &host, int port)
 {
   mine = r;
   link_lobby(take_event);
   std::string why;
   if (r == role::host) {
-    if (!net_listen(port, why)) {
+    if (!net_listen(host, port, why)) {
       std::fprintf(stderr, "worm: --host: %s\n", why.c_str());
       return false;
     }
-    std::fprintf(stderr, "worm: waiting for the other player on UDP port %d\n", port);
+    if (host.empty()) {
+      std::fprintf(stderr, "worm: waiting for the other player on UDP port %d\n", port);
+      std::fprintf(stderr, "worm: %s\n", join_advice(net_addresses(), port).c_str());
+    } else {
+      std::fprintf(stderr, "worm: waiting for the other player on UDP port %d at %s\n", port,
+                   host.c_str());
+      std::fprintf(stderr, "worm: %s\n", join_advice({host}, port).c_str());
+    }
   } else if (r == role::joiner) {
     host_place = host + ":" + std::to_string(port);
     if (!net_join(host, port, why)) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class game_keeper;
 
@@ -14,8 +15,10 @@ enum class role { alone, host, joiner };
 // The UDP port a host waits on when none is given.
 constexpr int default_port = 7441;
 
-// The network for this run, before the window opens. The host takes its port; the joiner
-// reaches its host and checks that it runs the same version. False after one line on stderr.
+// The network for this run, before the window opens. The host takes its port, at the address
+// given in host or at every one of the machine's, and says what the other player types to join;
+// the joiner reaches its host and checks that it runs the same version. False after one line
+// on stderr.
 bool start_network(role r, const std::string &host, int port);
 // Whether "two player game" is a game with the other machine: a host always is (it waits for a
 // player when none has joined), a joiner while its host is there.
@@ -29,3 +32,10 @@ void end_network();
 // "HOST", "HOST:PORT" or "[HOST]:PORT" into its parts, the default port where none is given;
 // false for an empty host or a port that is not 1-65535.
 bool parse_place(const std::string &text, std::string &host, int &port);
+// Whether a host so parsed is an IPv6 address, which the network library cannot reach.
+bool ipv6_address(const std::string &host);
+
+// What the host says so that its player can tell the other one what to type: the command with
+// the first of this machine's addresses (the port when it is not the default), and the others
+// after it; or that no other machine can reach it, when it has none but loopback.
+std::string join_advice(const std::vector<std::string> &addresses, int port);

@@ -19,7 +19,8 @@
 namespace {
 
 constexpr const char *usage =
-    "usage: worm [--record FOLDER] [--host [PORT] | --join HOST[:PORT]] | worm --replay FILE";
+    "usage: worm [--record FOLDER] [--host [PORT | ADDRESS[:PORT]] | --join HOST[:PORT]] | worm "
+    "--replay FILE";
 
 bool all_digits(const char *s) { return *s && std::strspn(s, "0123456789") == std::strlen(s); }
 
@@ -64,6 +65,16 @@ int main(int argc, char **argv)
           return 2;
         }
         port = int(p);
+      } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+        if (!parse_place(argv[++i], host, port)) {
+          std::fprintf(stderr, "worm: --host: not PORT, ADDRESS or ADDRESS:PORT: %s\n", argv[i]);
+          return 2;
+        }
+        if (ipv6_address(host)) {
+          std::fprintf(stderr, "worm: --host: IPv6 is not supported: use an IPv4 address of this "
+                       "machine\n");
+          return 2;
+        }
       }
       continue;
     }
@@ -71,6 +82,10 @@ int main(int argc, char **argv)
       net = role::joiner;
       if (!parse_place(argv[++i], host, port)) {
         std::fprintf(stderr, "worm: --join: not HOST or HOST:PORT: %s\n", argv[i]);
+        return 2;
+      }
+      if (ipv6_address(host)) {
+        std::fprintf(stderr, "worm: --join: IPv6 is not supported: use the host's IPv4 address\n");
         return 2;
       }
       continue;

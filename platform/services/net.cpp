@@ -7,6 +7,11 @@
 
 #include <atomic>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
 namespace {
 
 constexpr int peers = 2; // the player, and room to tell one more that the game is full
@@ -133,16 +138,22 @@ int ENET_CALLBACK look_at(ENetHost *h, ENetEvent *)
 
 } // namespace
 
-bool net_listen(int port, std::string &why)
+bool net_listen(const std::string &address, int port, std::string &why)
 {
   if (!start(why))
     return false;
   ENetAddress a{};
   a.host = ENET_HOST_ANY;
+  if (!address.empty() && enet_address_set_host(&a, address.c_str()) != 0) {
+    why = "no address for " + address;
+    return false;
+  }
   a.port = enet_uint16(port);
   host = enet_host_create(&a, peers, channels, 0, 0);
   if (!host) {
-    why = "cannot take UDP port " + std::to_string(port) + " (is another game on it?)";
+    const std::string taken = "cannot take UDP port " + std::to_string(port);
+    why = address.empty() ? taken + " (is another game on it?)"
+                          : taken + " at " + address + " (is it this machine's, with no other game on it?)";
     return false;
   }
   host->intercept = look_at;
@@ -268,3 +279,22 @@ void net_close()
 }
 
 void net_wake_waits(bool on) { watch_socket(on && host ? int(host->socket) : -1, readable); }
+
+std::vector<std::string> net_addresses()
+{
+  std::vector<std::string> out;
+  ifaddrs *all = nullptr;
+  if (getifaddrs(&all) != 0)
+    return out;
+  for (const ifaddrs *i = all; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) ||
+        (i->ifa_flags & IFF_LOOPBACK))
+      continue;
+    char text[INET_ADDRSTRLEN];
+    const auto *in = reinterpret_cast<const sockaddr_in *>(i->ifa_addr);
+    if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+      out.emplace_back(text);
+  }
+  freeifaddrs(all);
+  return out;
+}

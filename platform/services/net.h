@@ -14,8 +14,12 @@ struct net_event {
   std::vector<std::uint8_t> bytes;
 };
 
-// Waits for players on port (every address of the machine). False with why on failure.
-bool net_listen(int port, std::string &why);
+// Waits for players on port, at the IPv4 address named (a name or a number), or at every
+// address of the machine when none is. False with why on failure.
+bool net_listen(const std::string &address, int port, std::string &why);
+// This machine's IPv4 addresses, as numbers, those of the interfaces that are up; loopback's
+// left out.
+std::vector<std::string> net_addresses();
 // Starts joining host:port. False with why when the host has no address.
 bool net_join(const std::string &host, int port, std::string &why);
 // Serves the network for at most ms milliseconds (0: only what is there now), handing every

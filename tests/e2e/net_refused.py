@@ -1,7 +1,9 @@
 """What a game over the network turns away, each in one line. A host refuses a player of
 another version, naming both versions, and a third player once it has its two; a joiner
 refuses a host of another version, and says so when no game answers, both with status 1. The other machine here is a stand-in (net_peer) that speaks the game's
-messages with a version of its own."""
+messages with a version of its own. A host at one address says what the other player types to
+join; an IPv6 address, which the network library cannot reach, and an address that is not the
+machine's are refused before the window opens."""
 
 import argparse
 import subprocess
@@ -35,8 +37,12 @@ def lines_of(g, text, timeout=5):
 
 port = free_port()
 with Game(args.game, start=False) as host, Game(args.game, start=False) as joiner:
-    host.start(args=["--host", str(port)])
+    host.start(args=["--host", "127.0.0.1:%d" % port])
     wait_menu(host, looks, 0)
+    for said in ("worm: waiting for the other player on UDP port %d at 127.0.0.1" % port,
+                 "worm: the other player joins with: worm --join 127.0.0.1:%d" % port):
+        expect(said in host.output(), "a host at 127.0.0.1 says %r; it said: %s"
+               % (said, host.output()))
     got = peer("join", "127.0.0.1", str(port), "0.9").stdout.strip()
     expect(got == "refused: version " + ours, "a joiner of worm 0.9 is refused with the "
            "host's version, not %r" % got)
@@ -72,3 +78,21 @@ for what, expected, fake in (
         print("%s: refused in %.1f s: %s" % (what, time.time() - started, line))
     if stand_in:
         stand_in.wait(15)
+
+# What cannot be played is said before the window opens.
+port = free_port()
+for what, words, status, expected in (
+        ("a joiner given an IPv6 address", ["--join", "[::1]:%d" % port], 2,
+         "worm: --join: IPv6 is not supported: use the host's IPv4 address"),
+        ("a joiner given a bare IPv6 address", ["--join", "::1"], 2,
+         "worm: --join: IPv6 is not supported: use the host's IPv4 address"),
+        ("a host given an IPv6 address", ["--host", "[::1]:%d" % port], 2,
+         "worm: --host: IPv6 is not supported: use an IPv4 address of this machine"),
+        ("a host at an address of another machine", ["--host", "192.0.2.1:%d" % port], 1,
+         "worm: --host: cannot take UDP port %d at 192.0.2.1" % port)):
+    with Game(args.game, start=False) as g:
+        g.start(args=words)
+        got = g.finish(15)
+        expect(got == status, "%s: status %d, not %s" % (what, status, got))
+        expect(expected in g.output(), "%s: says %r; it said: %s" % (what, expected, g.output()))
+        print("%s: %s" % (what, expected))

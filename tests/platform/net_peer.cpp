@@ -72,7 +72,7 @@ int main(int argc, char **argv)
   } else if (mode == "host" && argc == 4) {
     version = argv[3];
     hosting = true;
-    if (!net_listen(std::atoi(argv[2]), why)) {
+    if (!net_listen("", std::atoi(argv[2]), why)) {
       std::printf("%s\n", why.c_str());
       return 1;
     }

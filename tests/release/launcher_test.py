@@ -338,9 +338,13 @@ try:
             (["--record", "/srv/games kept/"], ["--record", "/srv/games kept/"]),
             (["--replay", "a game.wormgame"], ["--replay", os.path.join(here, "a game.wormgame")]),
             (["--window", "--replay", "/x/g.wormgame"], ["--replay", "/x/g.wormgame"]),
-            # The network's options go on as they were given, a host's port only when given.
+            # The network's options go on as they were given, a host's port or address only
+            # when given.
             (["--host"], ["--host"]),
             (["--host", "9000", "--window"], ["--host", "9000"]),
+            (["--host", "192.168.1.5:9000", "--record", "k"],
+             ["--record", os.path.join(here, "k"), "--host", "192.168.1.5:9000"]),
+            (["--host", "--window"], ["--host"]),
             (["--join", "example.org:9000", "--record", "k"],
              ["--record", os.path.join(here, "k"), "--join", "example.org:9000"]),
     ]:
