@@ -85,6 +85,12 @@ struct in {
 
 bool good_speed(int s) { return s >= 1 && s <= 5; }
 
+bool good_moment(const moment &w)
+{
+  return w.year >= 1970 && w.year <= 9999 && w.month >= 1 && w.month <= 12 && w.day >= 1 &&
+         w.day <= 31 && w.hour <= 23 && w.minute <= 59 && w.second <= 60;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> encode_message(const message &m)
@@ -108,6 +114,9 @@ std::vector<std::uint8_t> encode_message(const message &m)
     o.put(m.speed, 1);
     for (std::uint32_t w : m.numbers)
       o.put(w, 4);
+    o.put(m.when.year, 2);
+    for (std::uint8_t part : {m.when.month, m.when.day, m.when.hour, m.when.minute, m.when.second})
+      o.put(part, 1);
     break;
   case said::keys: {
     o.put(m.game, 1);
@@ -164,6 +173,10 @@ bool decode_message(const std::uint8_t *bytes, std::size_t n, message &m)
     for (std::uint32_t &w : m.numbers)
       if (!i.take_as(w, 4))
         return false;
+    if (!i.take_as(m.when.year, 2) || !i.take_as(m.when.month, 1) || !i.take_as(m.when.day, 1) ||
+        !i.take_as(m.when.hour, 1) || !i.take_as(m.when.minute, 1) ||
+        !i.take_as(m.when.second, 1) || !good_moment(m.when))
+      return false;
     break;
   case said::keys: {
     std::uint8_t count;

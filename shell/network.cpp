@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #ifndef WORM_VERSION
 #define WORM_VERSION "0"
@@ -175,6 +176,26 @@ template <class F> bool wait_until(F done)
   return false;
 }
 
+// This machine's clock now, to the second.
+moment moment_now()
+{
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {std::uint16_t(local.tm_year + 1900), std::uint8_t(local.tm_mon + 1),
+          std::uint8_t(local.tm_mday),         std::uint8_t(local.tm_hour),
+          std::uint8_t(local.tm_min),          std::uint8_t(local.tm_sec)};
+}
+
+// YYYYMMDD-HHMMSS.
+std::string stamp_of(const moment &w)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", w.year, w.month, w.day, w.hour,
+                w.minute, w.second);
+  return text;
+}
+
 void tell_ready(int speed)
 {
   message m;
@@ -321,6 +342,7 @@ void play_network_game(int speed, game_keeper *keeper)
     start.game = ++games;
     start.speed = std::uint8_t(speed);
     start.numbers = program_draws().saved();
+    start.when = moment_now();
     their_speed = 0;
     send(player, start, true);
     net_flush();
@@ -339,7 +361,7 @@ void play_network_game(int speed, game_keeper *keeper)
   net_wake_waits(true);
   started = false;
   if (keeper && out.how == net_outcome::over)
-    keeper->keep(game);
+    keeper->keep(game, stamp_of(start.when), start.game);
   if (std::getenv("WORM_NET_FIGURES"))
     std::fprintf(stderr,
                  "worm: net game %d: %ld ticks, %ld corrections, %ld ticks played again, at "

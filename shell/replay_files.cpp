@@ -30,16 +30,11 @@ bool write_all(int fd, const std::vector<std::uint8_t> &bytes)
 
 } // namespace
 
-void game_keeper::keep(const replay &r) const
+template <class Names> void game_keeper::keep_as(const replay &r, Names names) const
 {
   const std::vector<std::uint8_t> bytes = encode(r);
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   for (int n = 1; n < 1000; n++) {
-    const std::string path = folder + "/game-" + stamp + "-" + std::to_string(n) + ".wormgame";
+    const std::string path = folder + "/" + names(n);
     // A new file only: never one that is there already, nor through a link someone put there.
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST)
@@ -60,6 +55,28 @@ void game_keeper::keep(const replay &r) const
   }
   std::fprintf(stderr, "worm: the game could not be kept in %s: too many games this second\n",
                folder.c_str());
+}
+
+void game_keeper::keep(const replay &r) const
+{
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  keep_as(r, [&](int n) {
+    return std::string("game-") + stamp + "-" + std::to_string(n) + ".wormgame";
+  });
+}
+
+void game_keeper::keep(const replay &r, const std::string &stamp, int game) const
+{
+  const std::string base = "game-" + stamp + "-net" + std::to_string(game);
+  // The same name on both machines; a second with that name (both kept in one folder) gets a
+  // number behind it.
+  keep_as(r, [&](int n) {
+    return base + (n == 1 ? "" : "-" + std::to_string(n)) + ".wormgame";
+  });
 }
 
 bool usable_folder(const std::string &path, std::string &why)

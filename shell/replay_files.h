@@ -6,12 +6,20 @@
 
 #include <string>
 
-// Keeps each game given to it as a file of its own in folder, named for the moment it was kept
-// (game-YYYYMMDD-HHMMSS-N.wormgame), never over another file. A game that cannot be written is
-// told in one line on stderr, and the run goes on.
+// Keeps each game given to it as a file of its own in folder, never over another file: a game at
+// this machine named for the moment it was kept (game-YYYYMMDD-HHMMSS-N.wormgame), a game over
+// the network for the moment the host started it and the host's number of it
+// (game-YYYYMMDD-HHMMSS-netG.wormgame), the same name on both machines. A game that cannot be
+// written is told in one line on stderr, and the run goes on.
 struct game_keeper {
   std::string folder;
   void keep(const replay &r) const;
+  // stamp: YYYYMMDD-HHMMSS.
+  void keep(const replay &r, const std::string &stamp, int game) const;
+
+private:
+  // Under the first free name of names(1), names(2), ...
+  template <class Names> void keep_as(const replay &r, Names names) const;
 };
 
 // Whether path names a folder that games can be kept in; the reason in one line if not.

@@ -51,10 +51,11 @@ def choose_two(g):
 
 
 def kept_file(folder):
+    """The name and the bytes of the last game kept in folder."""
     names = sorted(os.listdir(folder))
     expect(len(names) >= 1, "a game kept in %s" % folder)
     with open(os.path.join(folder, names[-1]), "rb") as f:
-        return f.read()
+        return names[-1], f.read()
 
 
 def garbage(port, stop_at):
@@ -129,8 +130,11 @@ def one_game(name, relay_conditions=None, with_garbage=False):
             refused = int(said_figures.group(1))
             expect(refused == sent, "%s: %d datagrams refused, not the %d of garbage"
                    % (name, refused, sent))
-            kept = [kept_file(f) for f in folders]
+            named, kept = zip(*[kept_file(f) for f in folders])
             expect(kept[0] == kept[1], "%s: the two recordings are the same bytes" % name)
+            expect(named[0] == named[1] and re.fullmatch(r"game-\d{8}-\d{6}-net\d+\.wormgame",
+                                                         named[0]),
+                   "%s: both machines name the game for the host's start: %r" % (name, named))
             expect(kept[0][11] == 3, "%s: played at the host's speed 3, not %d"
                    % (name, kept[0][11]))
             for g in (host, joiner):

@@ -24,7 +24,7 @@ bool same(const message &a, const message &b)
 {
   return a.kind == b.kind && a.protocol == b.protocol && a.version == b.version &&
          a.reason == b.reason && a.game == b.game && a.speed == b.speed &&
-         a.numbers == b.numbers && a.ack == b.ack && a.first == b.first && a.keys == b.keys &&
+         a.numbers == b.numbers && a.when == b.when && a.ack == b.ack && a.first == b.first && a.keys == b.keys &&
          a.mark == b.mark && a.sum == b.sum && a.end == b.end;
 }
 
@@ -49,6 +49,7 @@ TEST(Wire, EveryKindOfMessageReadsBackAsItWasWritten)
   m.game = 255;
   m.speed = 1;
   m.numbers = draws(12345).saved();
+  m.when = {2027, 1, 4, 23, 59, 60};
   table.push_back(m);
   table.push_back(keys_at(0, 0, {}));
   table.push_back(keys_at(127, 128, {15, 0, 9}));                             // odd count
@@ -83,8 +84,24 @@ TEST(Wire, EveryKindOfMessageReadsBackAsItWasWritten)
             30u);
 }
 
+// A start of speed 3 with the moment's bytes given.
+std::vector<std::uint8_t> start_at(const std::vector<std::uint8_t> &when, std::uint8_t speed = 3)
+{
+  std::vector<std::uint8_t> b{0x54, 1, speed};
+  b.resize(b.size() + 33 * 4, 0);
+  b.insert(b.end(), when.begin(), when.end());
+  return b;
+}
+const std::vector<std::uint8_t> a_moment = {0xeb, 0x07, 1, 4, 12, 0, 0}; // 2027-01-04 12:00:00
+
 TEST(Wire, DatagramsThatAreNoMessageAreRefused)
 {
+  // The start that the rows below spoil, each in one way, is a message.
+  message good;
+  const std::vector<std::uint8_t> start = start_at(a_moment);
+  ASSERT_TRUE(decode_message(start.data(), start.size(), good));
+  EXPECT_EQ(good.when, (moment{2027, 1, 4, 12, 0, 0}));
+
   const struct {
     const char *what;
     std::vector<std::uint8_t> bytes;
@@ -103,11 +120,13 @@ TEST(Wire, DatagramsThatAreNoMessageAreRefused)
        }()},
       {"refuse, an unknown reason", {0x52, 3, 1, '1'}},
       {"ready, speed 6", {0x53, 6}},
-      {"start, speed 0", [] {
-         std::vector<std::uint8_t> b{0x54, 1, 0};
-         b.resize(b.size() + 33 * 4, 0);
-         return b;
-       }()},
+      {"start, speed 0", start_at(a_moment, 0)},
+      {"start without its moment (as the first protocol wrote it)", start_at({})},
+      {"start, month 13", start_at({0xeb, 0x07, 13, 4, 12, 0, 0})},
+      {"start, day 0", start_at({0xeb, 0x07, 1, 0, 12, 0, 0})},
+      {"start, hour 24", start_at({0xeb, 0x07, 1, 4, 24, 0, 0})},
+      {"start, second 61", start_at({0xeb, 0x07, 1, 4, 12, 0, 61})},
+      {"start in the year 1969", start_at({0xb1, 0x07, 1, 4, 12, 0, 0})},
       {"keys, 65 of them", [] {
          std::vector<std::uint8_t> b{0x55, 1, 0, 0, 65};
          b.resize(b.size() + 33, 0);
