@@ -20,14 +20,13 @@ namespace {
 
 std::string number(int n) { return std::to_string(n); }
 
-// The sound of one event: a pickup's, panned with the worm's x across the field.
+} // namespace
+
 void hear(const voices &v, const event &e)
 {
   if (e.what == happened::ate)
     sound(v.by_kind[e.kind], volume, e.value * 256 / 594, 1000, false);
 }
-
-} // namespace
 
 void setup_game(state &s, int players, int speed, bool timed)
 {
@@ -63,11 +62,12 @@ void setup_game(state &s, int players, int speed, bool timed)
   present_all();
 }
 
-void show(state &s, bool again)
+void show(state &s, bool again, bool sounded)
 {
   for (const event &e : s.happenings) {
     if (!again) {
-      hear(s.sounds, e);
+      if (sounded)
+        hear(s.sounds, e);
       if (e.what == happened::stepped)
         counter += 1;
     }

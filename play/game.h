@@ -35,8 +35,12 @@ void game_tick(state &s);
 // One tick of the rules on the given keys, drawn and sounded.
 void play_tick(state &s, const input &in);
 // Draws and sounds what s.happenings tell, in their order. Again (a tick played once more after
-// a correction of the network's): drawn only, neither sounded nor counted as a frame.
-void show(state &s, bool again = false);
+// a correction of the network's): drawn only, neither sounded nor counted as a frame. Without
+// sounded, drawn and counted but not sounded (a game over the network sounds its events itself).
+void show(state &s, bool again = false, bool sounded = true);
+// The sound of one event: a pickup's, panned with the worm's x across the field; nothing for
+// any other.
+void hear(const voices &v, const event &e);
 
 // The end picture, the two-player penalty and verdict, the release; returns player 1's score.
 int finish_game(state &s);

@@ -12,6 +12,7 @@
 #include "text/text.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,8 +21,52 @@ drawn_rollback::drawn_rollback(state &st, int me) : rollback(st, me), s(st) {}
 
 void drawn_rollback::play(const input &in, bool again)
 {
+  const long t = at++;
   tick(s, in, s.happenings);
-  show(s, again);
+  // What this tick brought when it was played before.
+  std::map<made_by, bool> before(heard.lower_bound({t, INT_MIN, INT_MIN}),
+                                 heard.lower_bound({t + 1, INT_MIN, INT_MIN}));
+  // The tick played last, of which this one is behind when it is played again.
+  const long late_ms = (played() - 1 - t) * (65 - 10 * s.speed);
+  for (const event &e : s.happenings) {
+    if (e.what != happened::ate)
+      continue;
+    const made_by by{t, e.who, e.item};
+    before.erase(by);
+    if (heard.count(by))
+      continue;
+    const bool sounded = !again || late_ms <= too_late_ms;
+    heard[by] = sounded;
+    if (sounded)
+      hear(s.sounds, e);
+    else
+      too_late++;
+  }
+  // Brought before, and no longer there: heard for nothing, or never missed.
+  for (const auto &[gone, sounded] : before) {
+    heard.erase(gone);
+    if (sounded)
+      taken_back++;
+    else
+      too_late--;
+  }
+  show(s, again, false);
+}
+
+long drawn_rollback::sounds_taken_back() const
+{
+  long n = taken_back;
+  for (auto it = heard.lower_bound({played(), INT_MIN, INT_MIN}); it != heard.end(); ++it)
+    n += it->second;
+  return n;
+}
+
+long drawn_rollback::sounds_too_late() const
+{
+  long n = too_late;
+  for (auto it = heard.lower_bound({played(), INT_MIN, INT_MIN}); it != heard.end(); ++it)
+    n -= !it->second;
+  return n;
 }
 
 void drawn_rollback::keep(long t)
@@ -29,6 +74,7 @@ void drawn_rollback::keep(long t)
   rollback::keep(t);
   memory[t % kept_ticks] = s.known;
   keep_mark(t);
+  at = t;
 }
 
 void drawn_rollback::put_back(long t)
@@ -37,9 +83,14 @@ void drawn_rollback::put_back(long t)
   s.known = memory[t % kept_ticks];
   put_back_to(t);
   keep_mark(t);
+  at = t;
 }
 
-void drawn_rollback::settle(long t) { forget_before(t + 1); }
+void drawn_rollback::settle(long t)
+{
+  forget_before(t + 1);
+  heard.erase(heard.begin(), heard.lower_bound({t + 1, INT_MIN, INT_MIN}));
+}
 
 namespace {
 
@@ -116,6 +167,8 @@ net_outcome netgame(int me, int speed, const draws &from, std::uint8_t game, oth
   out.again_total = rb->again_total;
   out.again_most = rb->again_most;
   out.ticks = rb->settled();
+  out.sounds_taken_back = rb->sounds_taken_back();
+  out.sounds_too_late = rb->sounds_too_late();
 
   if (out.how == net_outcome::over) {
     // Both sides have every key of the game; each says so, and waits a while for the other's

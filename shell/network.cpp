@@ -366,10 +366,12 @@ void play_network_game(int speed, game_keeper *keeper)
     std::fprintf(stderr,
                  "worm: net game %d: %ld ticks, %ld corrections, %ld ticks played again, at "
                  "most %ld; round trip %d ms; %llu bytes sent, %llu received; %ld messages "
-                 "dropped, %ld datagrams refused\n",
+                 "dropped, %ld datagrams refused; %ld sounds of eats taken back, %ld too late "
+                 "to play\n",
                  start.game, out.ticks, out.corrections, out.again_total, out.again_most,
                  net_round_trip(player), static_cast<unsigned long long>(net_sent_bytes()),
-                 static_cast<unsigned long long>(net_received_bytes()), dropped, net_refused());
+                 static_cast<unsigned long long>(net_received_bytes()), dropped, net_refused(),
+                 out.sounds_taken_back, out.sounds_too_late);
 }
 
 void end_network()
