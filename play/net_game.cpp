@@ -7,6 +7,7 @@
 #include "platform/shared.h"
 #include "platform/window/present.h"
 #include "platform/window/take_back.h"
+#include "platform/window/xscreen.h"
 #include "play/replay.h"
 #include "play/wire.h"
 #include "text/text.h"
@@ -142,12 +143,18 @@ net_outcome netgame(int me, int speed, const draws &from, std::uint8_t game, oth
       out.how = net_outcome::left;
   };
 
+  // The window's name tells the round trip, anew every second.
+  const long second = 1000 / (65 - 10 * speed);
+  long ticks_waited = 0;
   while (out.how == net_outcome::over) {
     wait_tick();
     if (closing()) {
       out.how = net_outcome::closed;
       break;
     }
+    if (ticks_waited++ % second == 0)
+      if (const int ms = other.round_trip(); ms >= 0)
+        note_on_window(std::to_string(ms) + " ms round trip");
     take_in();
     rb->catch_up();
     if (rb->mismatch() >= 0) {
@@ -163,6 +170,7 @@ net_outcome netgame(int me, int speed, const draws &from, std::uint8_t game, oth
     present();
   }
   keep_under(false);
+  note_on_window("");
   out.corrections = rb->corrections;
   out.again_total = rb->again_total;
   out.again_most = rb->again_most;

@@ -20,6 +20,8 @@ struct other_side {
   virtual bool next(message &m) = 0;
   // Whether the other side has left (its link ended).
   virtual bool gone() = 0;
+  // The round trip to the other side in milliseconds, as the link measures it; -1 for none.
+  virtual int round_trip() { return -1; }
 };
 
 // How a game over the network ended.

@@ -55,6 +55,8 @@ bool net_link::next(message &m)
 
 bool net_link::gone() { return !player || left || gave_up; }
 
+int net_link::round_trip() { return player && !left ? net_round_trip(player) : -1; }
+
 bool net_link::take(const net_event &e)
 {
   if (!player || e.who != player)

@@ -30,6 +30,7 @@ public:
   bool next(message &m) override;
   // The player has left, said goodbye, or given up the game just as it began.
   bool gone() override;
+  int round_trip() override;
 
   // An event from the network: false when it is no word of this game.
   bool take(const net_event &e);

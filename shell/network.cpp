@@ -6,6 +6,7 @@
 #include "platform/shared.h"
 #include "platform/window/picture.h"
 #include "platform/window/present.h"
+#include "platform/window/xscreen.h"
 #include "play/net_game.h"
 #include "play/net_link.h"
 #include "play/replay.h"
@@ -150,14 +151,24 @@ void take_event(const net_event &e)
 // ENet pings the other side and answers its pings only when served: four times a second at least.
 std::chrono::nanoseconds serve_due() { return std::chrono::milliseconds(250); }
 
-void say(const char *first, const char *second)
+// Up to three lines in the middle of the screen, over its background.
+void say(const char *first, const char *second, const char *third = "")
 {
   copy(board, screen, 0, 0, 0, 0, width(board), height(board));
   const int mid = wide() / 2, y = high() / 2;
-  const std::string a = first, b = second;
-  writer(first, screen, mid - 10 * int(a.size()), y - 15);
-  writer(second, screen, mid - 10 * int(b.size()), y + 35);
+  int below = y - 15;
+  for (const char *line : {first, second, third}) {
+    writer(line, screen, mid - 10 * int(std::string(line).size()), below);
+    below += 50;
+  }
   present_all();
+}
+
+// The waiting screen: what it waits for, how to leave, and which worm is the player's.
+void say_waiting()
+{
+  const std::string whose = std::string("you steer the ") + own_worm() + " worm";
+  say("waiting for the other player", "escape: back to the menu", whose.c_str());
 }
 
 // Waits, served, until done() says so or Escape is pressed (false) or the window closes.
@@ -306,6 +317,15 @@ bool start_network(role r, const std::string &host, int port)
   return true;
 }
 
+const char *own_worm() { return mine == role::joiner ? "blue" : "orange"; }
+
+void name_network_window()
+{
+  if (mine != role::alone)
+    name_window(std::string("Worm - ") + (mine == role::host ? "host" : "joiner") + ", " +
+                own_worm());
+}
+
 bool network_game() { return mine == role::host || (mine == role::joiner && player && welcomed); }
 
 void play_network_game(int speed, game_keeper *keeper)
@@ -313,7 +333,7 @@ void play_network_game(int speed, game_keeper *keeper)
   if (mine == role::joiner) {
     started = false;
     tell_ready(speed);
-    say("waiting for the other player", "escape: back to the menu");
+    say_waiting();
     if (!wait_until([] { return started || !player || refused; })) {
       tell_ready(0);
       return;
@@ -324,7 +344,7 @@ void play_network_game(int speed, game_keeper *keeper)
       return;
     }
   } else {
-    say("waiting for the other player", "escape: back to the menu");
+    say_waiting();
     int told = 0;
     if (!wait_until([&] {
           // A player who joins while this side waits hears at once that it is chosen.

@@ -20,6 +20,11 @@ constexpr int default_port = 7441;
 // the joiner reaches its host and checks that it runs the same version. False after one line
 // on stderr.
 bool start_network(role r, const std::string &host, int port);
+// Once the window is open: names it for this machine's side and worm ("Worm - host, orange"),
+// in a run over the network.
+void name_network_window();
+// The worm this machine's player steers in a game with the other machine: its colour.
+const char *own_worm();
 // Whether "two player game" is a game with the other machine: a host always is (it waits for a
 // player when none has joined), a joiner while its host is there.
 bool network_game();

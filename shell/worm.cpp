@@ -122,6 +122,7 @@ int main(int argc, char **argv)
     end_network();
     return 1;
   }
+  name_network_window();
   // The last run's settings, before the title: it plays its music only when the music is on.
   kept_settings kept;
 

@@ -442,6 +442,43 @@ area pointer_monitor()
   return under_pointer().at;
 }
 
+namespace {
+
+std::string window_name = "Worm"; // as dress_window names it
+
+// Puts a name on the window: the library's title, which it sets again whenever it resets the
+// window, and the desktop standard's names.
+void put_name(Window w, const std::string &title)
+{
+  set_window_title(title.c_str());
+  x_lock lock;
+  Display *d = _xwin.display;
+  const unsigned char *utf8 = reinterpret_cast<const unsigned char *>(title.c_str());
+  const int title_length = static_cast<int>(title.size());
+  XChangeProperty(d, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace, utf8,
+                  title_length);
+  XSetIconName(d, w, title.c_str());
+  XChangeProperty(d, w, atom("_NET_WM_ICON_NAME"), atom("UTF8_STRING"), 8, PropModeReplace, utf8,
+                  title_length);
+}
+
+} // namespace
+
+void name_window(const std::string &title)
+{
+  window_name = title;
+  note_on_window("");
+}
+
+void note_on_window(const std::string &note)
+{
+  if (!have_x() || !_xwin.wm_window)
+    return;
+  put_name(_xwin.wm_window, note.empty() ? window_name : window_name + " - " + note);
+  x_lock lock;
+  XFlush(_xwin.display);
+}
+
 void dress_window(const char *title, const char *wm_class, const window_icon &icon, const area &at,
                   bool full)
 {
@@ -450,7 +487,8 @@ void dress_window(const char *title, const char *wm_class, const window_icon &ic
     return;
   // The library names the window again whenever it resets it; these are the names it uses.
   xwin_set_window_name(wm_class, wm_class);
-  set_window_title(title);
+  window_name = title;
+  put_name(_xwin.wm_window, title);
 
   x_lock lock;
   Display *d = _xwin.display;
@@ -460,13 +498,6 @@ void dress_window(const char *title, const char *wm_class, const window_icon &ic
   hint.res_class = _xwin.application_class;
   XSetClassHint(d, w, &hint);
 
-  const unsigned char *utf8 = reinterpret_cast<const unsigned char *>(title);
-  const int title_length = static_cast<int>(std::strlen(title));
-  XChangeProperty(d, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace, utf8,
-                  title_length);
-  XSetIconName(d, w, title);
-  XChangeProperty(d, w, atom("_NET_WM_ICON_NAME"), atom("UTF8_STRING"), 8, PropModeReplace, utf8,
-                  title_length);
   if (!icon.empty())
     XChangeProperty(d, w, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(icon.data()),

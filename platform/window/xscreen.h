@@ -6,6 +6,7 @@
 
 #include "platform/window/view.h"
 
+#include <string>
 #include <vector>
 
 // Keeps the library from giving the window its own icon: called before allegro_init(), so that
@@ -23,6 +24,10 @@ using window_icon = std::vector<unsigned long>;
 // show it full screen. Called before the graphics mode maps the window.
 void dress_window(const char *title, const char *wm_class, const window_icon &icon, const area &at,
                   bool full);
+// Names the window anew, as the desktop shows it (its title and icon name), once it is open;
+// and a note after that name for a while (the network's round trip, say), none when empty.
+void name_window(const std::string &title);
+void note_on_window(const std::string &note);
 // Whether the game plays in a window now rather than full screen: the screen choice it started
 // with, until F11 changes it.
 bool window_chosen();

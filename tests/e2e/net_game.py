@@ -18,6 +18,7 @@ import time
 
 import numpy as np
 
+import xclient
 from drive import Game, expect, game_dir_from_args
 from menu_look import RATE_BOX, Looks, leave_by_exit, wait_menu
 from relay import Relay, free_port
@@ -33,8 +34,20 @@ def verdict(shot):
     return said[0] if len(said) == 1 else None
 
 
-def shows_middle(shot, text):
-    return looks.shows(shot, text, 320 - 10 * len(text), MIDDLE_Y)
+def shows_middle(shot, text, line=0):
+    return looks.shows(shot, text, 320 - 10 * len(text), MIDDLE_Y + 50 * line)
+
+
+def title(g):
+    """The name the game's window has on the desktop (_NET_WM_NAME)."""
+    w = xclient.game_window(g.link(), g.proc.pid)
+    return xclient.text_property(w, "_NET_WM_NAME") if w is not None else None
+
+
+def titled(g, pattern, what):
+    """Waits until the window's name is pattern, a regular expression, whole."""
+    g.wait_for(lambda: re.fullmatch(pattern, title(g) or ""), 5,
+               "%s: the window named %r, not %r" % (what, pattern, title(g)))
 
 
 def without_rate(shot):
@@ -96,11 +109,15 @@ def one_game(name, relay_conditions=None, with_garbage=False):
                 joiner.hold("Up")
             joiner.wait_until(lambda p: looks.marker_at(p, 0), 5, "the joiner's marker back up")
 
+            titled(host, "Worm - host, orange", name)
+            titled(joiner, "Worm - joiner, blue", name)
             choose_two(host)
             host.wait_until(lambda p: shows_middle(p, "waiting for the other player"), 10,
                             "the host waiting for the other player")
+            host.wait_until(lambda p: shows_middle(p, "you steer the orange worm", 2), 5,
+                            "the host's worm on its waiting screen")
             choose_two(joiner)
-            time.sleep(0.3)
+            titled(host, r"Worm - host, orange - \d+ ms round trip", name)
             host.down("Left")
             joiner.down("Right")
             sent = garbage(port, time.time() + 0.7) if with_garbage else 0
@@ -123,6 +140,7 @@ def one_game(name, relay_conditions=None, with_garbage=False):
                 g.hold("space")
             for g in (host, joiner):
                 wait_menu(g, looks, 1, timeout=15)
+            titled(host, "Worm - host, orange", name + ", after the game")
             # Every garbage datagram refused and counted, and none of the game's own.
             said_figures = host.wait_for(
                 lambda: re.search(r"(\d+) datagrams refused", host.output()), 10,
