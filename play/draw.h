@@ -12,6 +12,7 @@ constexpr int field_left = 23, field_top = 23, field_w = 594, field_h = 434;
 // An item as it was drawn: its place and its picture.
 struct drawn_item {
   std::int32_t x, y, sprite;
+  bool operator==(const drawn_item &) const = default;
 };
 
 // What the screen is known to show of the pictures a step may leave alone: the items that still
@@ -32,7 +33,10 @@ struct screen_memory {
     long blits = 0;  // copies and sprites
     long pixels = 0; // the pixels they and the glyphs cover
     long glyphs = 0;
+    bool operator==(const tally &) const = default;
   } counts;
+
+  bool operator==(const screen_memory &) const = default;
 };
 
 struct drawer {

@@ -16,14 +16,10 @@ std::uint8_t side_of(const input &in)
   return b;
 }
 
-namespace {
-
 steering steering_of(std::uint8_t b)
 {
   return {(b & left_bit) != 0, (b & right_bit) != 0, (b & fast_bit) != 0};
 }
-
-} // namespace
 
 rollback::rollback(match &m, int side) : live(m), ours(side), saved(new match[kept_ticks]) {}
 

@@ -22,6 +22,8 @@ constexpr int lead_limit = 50;  // how many ticks a side plays on before the oth
 
 // The keys of both players' sets joined into one side's: left from either, right from either.
 std::uint8_t side_of(const input &in);
+// One worm's steering on a side's keys.
+steering steering_of(std::uint8_t keys);
 
 class rollback {
 public:
