@@ -25,8 +25,8 @@ void drawn_rollback::play(const input &in, bool again)
   const long t = at++;
   tick(s, in, s.happenings);
   // What this tick brought when it was played before.
-  std::map<made_by, bool> before(heard.lower_bound({t, INT_MIN, INT_MIN}),
-                                 heard.lower_bound({t + 1, INT_MIN, INT_MIN}));
+  std::map<made_by, bool> before(sounds_made.lower_bound({t, INT_MIN, INT_MIN}),
+                                 sounds_made.lower_bound({t + 1, INT_MIN, INT_MIN}));
   // The tick played last, of which this one is behind when it is played again.
   const long late_ms = (played() - 1 - t) * (65 - 10 * s.speed);
   for (const event &e : s.happenings) {
@@ -34,10 +34,10 @@ void drawn_rollback::play(const input &in, bool again)
       continue;
     const made_by by{t, e.who, e.item};
     before.erase(by);
-    if (heard.count(by))
+    if (sounds_made.count(by))
       continue;
     const bool sounded = !again || late_ms <= too_late_ms;
-    heard[by] = sounded;
+    sounds_made[by] = sounded;
     if (sounded)
       hear(s.sounds, e);
     else
@@ -45,7 +45,7 @@ void drawn_rollback::play(const input &in, bool again)
   }
   // Brought before, and no longer there: heard for nothing, or never missed.
   for (const auto &[gone, sounded] : before) {
-    heard.erase(gone);
+    sounds_made.erase(gone);
     if (sounded)
       taken_back++;
     else
@@ -57,7 +57,7 @@ void drawn_rollback::play(const input &in, bool again)
 long drawn_rollback::sounds_taken_back() const
 {
   long n = taken_back;
-  for (auto it = heard.lower_bound({played(), INT_MIN, INT_MIN}); it != heard.end(); ++it)
+  for (auto it = sounds_made.lower_bound({played(), INT_MIN, INT_MIN}); it != sounds_made.end(); ++it)
     n += it->second;
   return n;
 }
@@ -65,7 +65,7 @@ long drawn_rollback::sounds_taken_back() const
 long drawn_rollback::sounds_too_late() const
 {
   long n = too_late;
-  for (auto it = heard.lower_bound({played(), INT_MIN, INT_MIN}); it != heard.end(); ++it)
+  for (auto it = sounds_made.lower_bound({played(), INT_MIN, INT_MIN}); it != sounds_made.end(); ++it)
     n -= !it->second;
   return n;
 }
@@ -90,7 +90,7 @@ void drawn_rollback::put_back(long t)
 void drawn_rollback::settle(long t)
 {
   forget_before(t + 1);
-  heard.erase(heard.begin(), heard.lower_bound({t + 1, INT_MIN, INT_MIN}));
+  sounds_made.erase(sounds_made.begin(), sounds_made.lower_bound({t + 1, INT_MIN, INT_MIN}));
 }
 
 namespace {
