@@ -76,5 +76,6 @@ private:
   screen_memory memory[kept_ticks];
   long at = 0; // the tick being played
   long taken_back = 0, too_late = 0;
-  std::map<made_by, bool> sounds_made; // in the ticks not settled yet: sounded, or left out too late
+  // The pickups of the ticks not settled yet: sounded, or left out too late.
+  std::map<made_by, bool> sounds_made;
 };
