@@ -38,6 +38,7 @@ int their_speed = 0;   // the other player has chosen two players, at this speed
 bool started = false;  // the joiner: the host has started a game, as start tells
 message start;
 long dropped = 0; // datagrams that were not one of our messages
+bool link_failed = false; // the joiner's link ended before the host said hello
 std::uint8_t games = 0;
 
 void send(int who, const message &m, bool sure) { net_send(who, encode_message(m), sure); }
@@ -78,6 +79,11 @@ void take_event(const net_event &e)
     }
     return; // a host waits for the newcomer's hello
   case net_event::left:
+    if (mine == role::joiner && !welcomed)
+      link_failed = true;
+    if (e.quiet)
+      std::fprintf(stderr, "worm: dropped a link from %s that said no hello within %d s\n",
+                   e.from.c_str(), quiet_most_ms / 1000);
     if (e.who == player)
       lost_player();
     return;
@@ -298,8 +304,17 @@ bool start_network(role r, const std::string &host, int port)
       return false;
     }
     const auto until = clock::now() + std::chrono::seconds(5);
-    while (!welcomed && !refused && clock::now() < until)
+    while (!welcomed && !refused && clock::now() < until) {
       serve_link(50);
+      // A link that gave up before the host took it (its places held, say) is tried anew for
+      // as long as the joiner waits.
+      if (link_failed && !welcomed && !refused) {
+        link_failed = false;
+        net_close();
+        if (!net_join(host, port, why))
+          break;
+      }
+    }
     if (refused) {
       net_close();
       return false;

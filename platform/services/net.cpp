@@ -6,6 +6,8 @@
 #include <enet/enet.h>
 
 #include <atomic>
+#include <chrono>
+#include <map>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -20,7 +22,11 @@ constexpr int sure_channel = 0, quick_channel = 1;
 
 ENetHost *host = nullptr;
 bool started = false;
+bool listening = false;
 int next_id = 1;
+
+// A host's links that have joined and said nothing yet, and when each joined.
+std::map<int, std::chrono::steady_clock::time_point> quiet;
 
 int id_of(ENetPeer *p) { return int(reinterpret_cast<std::intptr_t>(p->data)); }
 
@@ -157,6 +163,7 @@ bool net_listen(const std::string &address, int port, std::string &why)
     return false;
   }
   host->intercept = look_at;
+  listening = true;
   return true;
 }
 
@@ -186,6 +193,36 @@ bool net_join(const std::string &name, int port, std::string &why)
   return true;
 }
 
+namespace {
+
+// Drops the links that have said nothing for quiet_most_ms since they joined, each told to take
+// as a link that has left.
+void drop_quiet_links(void (*take)(const net_event &))
+{
+  const auto now = std::chrono::steady_clock::now();
+  for (auto it = quiet.begin(); it != quiet.end();) {
+    if (now - it->second < std::chrono::milliseconds(quiet_most_ms)) {
+      ++it;
+      continue;
+    }
+    net_event out;
+    out.what = net_event::left;
+    out.who = it->first;
+    out.quiet = true;
+    it = quiet.erase(it);
+    if (ENetPeer *p = peer_of(out.who)) {
+      char ip[64] = "?";
+      enet_address_get_host_ip(&p->address, ip, sizeof ip);
+      out.from = ip;
+      enet_peer_disconnect_now(p, 0);
+      p->data = nullptr;
+    }
+    take(out);
+  }
+}
+
+} // namespace
+
 void net_serve(int ms, void (*take)(const net_event &))
 {
   if (!host)
@@ -201,17 +238,21 @@ void net_serve(int ms, void (*take)(const net_event &))
       watch_peer(e.peer);
       out.what = net_event::joined;
       out.who = id_of(e.peer);
+      if (listening)
+        quiet[out.who] = std::chrono::steady_clock::now();
       take(out);
       break;
     case ENET_EVENT_TYPE_DISCONNECT:
       out.what = net_event::left;
       out.who = id_of(e.peer);
+      quiet.erase(out.who);
       e.peer->data = nullptr;
       take(out);
       break;
     case ENET_EVENT_TYPE_RECEIVE:
       out.what = net_event::datagram;
       out.who = id_of(e.peer);
+      quiet.erase(out.who);
       out.bytes.assign(e.packet->data, e.packet->data + e.packet->dataLength);
       enet_packet_destroy(e.packet);
       take(out);
@@ -221,6 +262,7 @@ void net_serve(int ms, void (*take)(const net_event &))
     }
     got = enet_host_check_events(host, &e);
   }
+  drop_quiet_links(take);
   // Everything there was read: the next datagram wakes the waits again.
   rewatch_socket();
 }
@@ -272,6 +314,8 @@ void net_close()
     enet_host_destroy(host);
     host = nullptr;
   }
+  listening = false;
+  quiet.clear();
   if (started) {
     enet_deinitialize();
     started = false;

@@ -12,7 +12,14 @@ struct net_event {
   enum kind { joined, left, datagram } what = datagram;
   int who = 0; // the peer: a small number, the same for one peer from joined to left
   std::vector<std::uint8_t> bytes;
+  // left: the host dropped the link, as it said nothing within quiet_most of joining.
+  bool quiet = false;
+  std::string from; // left, when quiet: the peer's address
 };
+
+// How long a host waits for the first word of a link that has joined it before it drops the
+// link: a stranger's links that never speak would hold its places for good.
+constexpr int quiet_most_ms = 2000;
 
 // Waits for players on port, at the IPv4 address named (a name or a number), or at every
 // address of the machine when none is. False with why on failure.

@@ -3,7 +3,8 @@ another version, naming both versions, and a third player once it has its two; a
 refuses a host of another version, and says so when no game answers, both with status 1. The other machine here is a stand-in (net_peer) that speaks the game's
 messages with a version of its own. A host at one address says what the other player types to
 join; an IPv6 address, which the network library cannot reach, and an address that is not the
-machine's are refused before the window opens."""
+machine's are refused before the window opens. Links that join a host and never say hello are
+dropped, so that they cannot keep the real player out."""
 
 import argparse
 import subprocess
@@ -78,6 +79,27 @@ for what, expected, fake in (
         print("%s: refused in %.1f s: %s" % (what, time.time() - started, line))
     if stand_in:
         stand_in.wait(15)
+
+# Links that never say hello hold the host's places no longer than quiet_most: the real joiner
+# gets in behind two of them.
+port = free_port()
+with Game(args.game, start=False) as host, Game(args.game, start=False) as joiner:
+    host.start(args=["--host", str(port)])
+    wait_menu(host, looks, 0)
+    quiet = [subprocess.Popen([args.peer, "quiet", "127.0.0.1", str(port)],
+                              stdout=subprocess.PIPE, text=True) for _ in range(2)]
+    time.sleep(0.5)
+    joiner.start(args=["--join", "127.0.0.1:%d" % port])
+    wait_menu(joiner, looks, 0, timeout=15)
+    said = "worm: dropped a link from 127.0.0.1 that said no hello within 2 s"
+    expect(lines_of(host, said) and host.output().count(said) == 2,
+           "the host drops both quiet links and says so; it said: %s" % host.output())
+    for q in quiet:
+        out, _ = q.communicate(timeout=15)
+        expect(out.strip() == "left", "a quiet link is dropped, not %r" % out.strip())
+    expect("the other player has joined" in host.output(), "the real joiner is the player")
+    host.check_running("after dropping two quiet links")
+print("a host drops two links that say no hello, and the real joiner gets in")
 
 # What cannot be played is said before the window opens.
 port = free_port()
