@@ -14,27 +14,34 @@
 
 namespace {
 
+// One game over the pretend network at speed 5, from its start to its end: near, side
+// seed % 2, draws on the screen; the other machine only plays its rules.
+void play_drawn(state &s, unsigned seed, const conditions &c, drawn_rollback &near)
+{
+  auto other = std::make_unique<match>();
+  events ev;
+  start_match(*other, 2, 5, draws(1), ev);
+  rollback far(*other, 1 - int(seed % 2));
+  near.begin(draws(1));
+  far.begin(draws(1));
+  keep_under(true);
+  two_sides net(seed, c, {&near, &s, int(seed % 2)}, {&far, other.get(), 1 - int(seed % 2)}, 40,
+                1);
+  net.play();
+  keep_under(false);
+  ASSERT_TRUE(near.over() && far.over()) << "seed " << seed;
+}
+
 TEST_F(play_test, AGameOverTheNetworkEndsOnTheScreenItsRecordDraws)
 {
   const conditions c{"80 ms with 20 ms jitter, 5 % lost", 80, 20, 0.05, 1};
   long corrections = 0;
   BITMAP *shown = create_bitmap(screen->w, screen->h);
   for (unsigned seed = 1; seed <= 12; seed++) {
-    // Side 0 draws on the screen; side 1, the other machine, only plays its rules.
     start(2, 5);
-    auto other = std::make_unique<match>();
-    events ev;
-    start_match(*other, 2, 5, draws(1), ev);
     drawn_rollback near(s, int(seed % 2));
-    rollback far(*other, 1 - int(seed % 2));
-    near.begin(draws(1));
-    far.begin(draws(1));
-    keep_under(true);
-    two_sides net(seed, c, {&near, &s, int(seed % 2)}, {&far, other.get(), 1 - int(seed % 2)},
-                  40, 1);
-    net.play();
-    keep_under(false);
-    ASSERT_TRUE(near.over() && far.over()) << "seed " << seed;
+    play_drawn(s, seed, c, near);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(near.mismatch(), -1);
     corrections += near.corrections;
     blit(screen, shown, 0, 0, 0, 0, screen->w, screen->h);
@@ -73,20 +80,10 @@ TEST_F(play_test, EachEatIsHeardOnceWhateverTheCorrections)
     long taken_back = 0, too_late = 0, eats = 0;
     for (unsigned seed = 1; seed <= 24; seed++) {
       start(2, 5);
-      auto other = std::make_unique<match>();
-      events ev;
-      start_match(*other, 2, 5, draws(1), ev);
       drawn_rollback near(s, int(seed % 2));
-      rollback far(*other, 1 - int(seed % 2));
-      near.begin(draws(1));
-      far.begin(draws(1));
-      keep_under(true);
       sounds_heard.clear();
-      two_sides net(seed, row.c, {&near, &s, int(seed % 2)},
-                    {&far, other.get(), 1 - int(seed % 2)}, 40, 1);
-      net.play();
-      keep_under(false);
-      ASSERT_TRUE(near.over() && far.over()) << "seed " << seed;
+      play_drawn(s, seed, row.c, near);
+      ASSERT_FALSE(HasFatalFailure());
       const long over_net = long(sounds_heard.size());
       release_game(s);
 
