@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +64,11 @@ TEST(KeptGames, AGameAtThisMachineIsNamedForTheMomentItIsKept)
   keeper.keep(a_game());
   const std::set<std::string> names = names_in(dir);
   ASSERT_EQ(names.size(), 2u);
-  for (const std::string &n : names)
-    EXPECT_TRUE(std::regex_match(n, std::regex(R"(game-\d{8}-\d{6}-\d\.wormgame)"))) << n;
+  // game-YYYYMMDD-HHMMSS-N.wormgame, N a digit.
+  for (const std::string &n : names) {
+    std::string shape = n;
+    for (char &c : shape)
+      c = c >= '0' && c <= '9' ? '9' : c;
+    EXPECT_EQ(shape, "game-99999999-999999-9.wormgame") << n;
+  }
 }
