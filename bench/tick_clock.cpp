@@ -190,7 +190,7 @@ int first_ticks(int runs)
               "first tick: mean (min..max) worst", "second - first: mean, worst",
               "the game loop saw it: mean", "clock_nanosleep: mean, worst");
   for (int speed = 1; speed <= 5; speed++) {
-    const int period = 65 - 10 * speed; // as the game sets it
+    const int period = tick_ms(speed); // as the game sets it
     std::vector<double> first, second, seen, ref;
     for (int run = 0; run < runs; run++) {
       // A random phase against the library's own timer thread, which keeps running.

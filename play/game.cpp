@@ -37,7 +37,7 @@ void setup_game(state &s, int players, int speed, bool timed)
   s.sprites = load_picture("graphics/sprites.pcx");
   if (timed) {
     tick_every(fpscount, 1000);
-    start_ticks(blocker, 65 - 10 * speed);
+    start_ticks(blocker, tick_ms(speed));
     s.timed = true;
   }
 

@@ -28,7 +28,7 @@ void drawn_rollback::play(const input &in, bool again)
   std::map<made_by, bool> before(sounds_made.lower_bound({t, INT_MIN, INT_MIN}),
                                  sounds_made.lower_bound({t + 1, INT_MIN, INT_MIN}));
   // The tick played last, of which this one is behind when it is played again.
-  const long late_ms = (played() - 1 - t) * (65 - 10 * s.speed);
+  const long late_ms = (played() - 1 - t) * tick_ms(s.speed);
   for (const event &e : s.happenings) {
     if (e.what != happened::ate)
       continue;
@@ -144,7 +144,7 @@ net_outcome netgame(int me, int speed, const draws &from, std::uint8_t game, oth
   };
 
   // The window's name tells the round trip, anew every second.
-  const long second = 1000 / (65 - 10 * speed);
+  const long second = 1000 / tick_ms(speed);
   long ticks_waited = 0;
   while (out.how == net_outcome::over) {
     wait_tick();

@@ -32,6 +32,9 @@ constexpr int offfield = 614;     // unwritten trail points sit here, outside th
 constexpr int item_count = 7;
 constexpr int longest = 512;      // a worm's maxlen may not pass this
 
+// How long a tick of play lasts at a speed of 1 to 5, in milliseconds.
+constexpr int tick_ms(int speed) { return 65 - 10 * speed; }
+
 // Everything the rules know of a game.
 struct match {
   int players = 1;

@@ -158,8 +158,9 @@ bool net_listen(const std::string &address, int port, std::string &why)
   host = enet_host_create(&a, peers, channels, 0, 0);
   if (!host) {
     const std::string taken = "cannot take UDP port " + std::to_string(port);
-    why = address.empty() ? taken + " (is another game on it?)"
-                          : taken + " at " + address + " (is it this machine's, with no other game on it?)";
+    why = address.empty()
+              ? taken + " (is another game on it?)"
+              : taken + " at " + address + " (is it this machine's, with no other game on it?)";
     return false;
   }
   host->intercept = look_at;
